@@ -1,0 +1,150 @@
+// One CoralBeam interface as the programs see it, and the list of the
+// interfaces found at one moment. Every request goes through one request
+// block and one retrying transport; operations return a success flag and
+// never throw.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device/driver/link.h"
+#include "device/wire.h"
+
+class CVelk1394 {
+public:
+    // Opens the interface, reads its capabilities and driver information and
+    // closes it again. Always yields an object; IsValid() tells if it is usable.
+    CVelk1394(driver::Link& link, const std::string& path, driver::InterfaceSet* set,
+              int memberIndex);
+    ~CVelk1394();
+    CVelk1394(const CVelk1394&) = delete;
+    CVelk1394& operator=(const CVelk1394&) = delete;
+
+    bool IsValid() const { return valid != 0; }
+    const char* ErrorText() const { return errorText; }
+    const char* DevicePath() const { return devicePath; }
+    int OpenCount() const { return openCount; }
+    CVelk1394* Next() const { return next; }
+
+    void Open();
+    void Close();
+
+    // ---- capabilities and driver information
+    const uint8_t* Caps() const { return caps.data(); }
+    uint32_t VendorWord() const;
+    uint32_t ModelCode() const;
+    const char* ModelName() const;  // zero-terminated, at most 31 characters
+    uint32_t ClockSources() const;
+    uint32_t PipeCount() const;
+    uint32_t OutputMeterCount() const;
+    uint32_t InputMeterCount() const;
+    uint32_t FirmwareVersion() const;
+    uint32_t FirmwareVersion2() const;
+
+    const uint8_t* DriverInfo() const { return driverInfo.data(); }
+    uint32_t DriverVersion() const;
+    uint32_t MinBufferSize() const;
+    uint32_t MaxBufferSize() const;
+    uint32_t BufferSize() const;
+
+    // Refreshes DriverInfo(); a failure leaves the previous record.
+    bool GetDriverInfo();
+
+    // The meter reply (wire::meters layout), or null on failure. The buffer
+    // belongs to the device and is overwritten by the next call.
+    const uint8_t* GetMeters();
+    uint32_t MeterBufferLength() const { return meterBufferLength; }
+
+    // ---- mixer
+    bool SetMonitorGain(int input, int bus, int32_t gain);
+    bool GetMonitorGain(int input, int bus, int32_t& gain);
+    bool SetMonitorMute(int input, int bus, int32_t mute);
+    bool GetMonitorMute(int input, int bus, int32_t& mute);
+    bool SetMonitorSolo(int input, int bus, int32_t solo);
+    bool GetMonitorSolo(int input, int bus, int32_t& solo);
+    bool SetMonitorPan(int input, int bus, int32_t pan);
+    bool GetMonitorPan(int input, int bus, int32_t& pan);
+    bool SetPipeOutGain(int pipe, int32_t gain);
+    bool GetPipeOutGain(int pipe, int32_t& gain);
+    bool SetPipeOutMute(int pipe, int32_t mute);
+    bool GetPipeOutMute(int pipe, int32_t& mute);
+    bool SetInputNominal(int input, int32_t level);
+    bool GetInputNominal(int input, int32_t& level);
+    bool SetBusOutGain(int bus, int32_t gain);
+    bool GetBusOutGain(int bus, int32_t& gain);
+    bool SetBusOutMute(int bus, int32_t mute);
+    bool GetBusOutMute(int bus, int32_t& mute);
+    bool SetOutputNominal(int output, int32_t level);
+    bool GetOutputNominal(int output, int32_t& level);
+
+    // ---- clock, flags, buffer size
+    bool SetClock(int32_t source, int32_t rate);  // -1 leaves that one unchanged
+    bool GetClock(int32_t& source, int32_t& rate);  // both -1 on failure
+    bool SetFlags(uint32_t mask);
+    bool ClearFlags(uint32_t mask);
+    bool GetFlags(int32_t& flags);  // -1 on failure
+    void SetBufferSize(int32_t samples);
+
+    // ---- flash
+    bool EraseFlash(uint32_t address);
+    bool ReadFlash(uint32_t address, uint32_t count, uint32_t* words, uint32_t& result);
+    bool WriteFlash(uint32_t address, uint32_t count, const uint32_t* words);
+    bool GetFlashReady(int& ready);
+    bool WaitFlashReady();
+
+private:
+    friend class CVelk1394List;
+
+    // The retrying transport: at most 10 attempts, 100 ms apart, while the
+    // driver answers busy; an outright failure is not repeated.
+    bool SendCommand(uint32_t code, const void* in, uint32_t inLength, void* out,
+                     uint32_t outLength);
+    // Fills words 1, 4, 5 for `op`; the caller holds the mutex.
+    void Prepare(const wire::Op& op);
+    // Sends op.sent bytes of the block with the block as op.out-byte output.
+    bool SendBlock(const wire::Op& op);
+    bool IndexedSet(const wire::Op& op, std::initializer_list<int32_t> params);
+    bool IndexedGet(const wire::Op& op, std::initializer_list<int32_t> index, size_t resultWord,
+                    int32_t& value);
+    bool ReadCaps();
+    void Fail(const char* text);
+
+    driver::Link& link;
+    char devicePath[260] = {};
+    int valid = 1;
+    char errorText[128] = {};
+    std::array<uint8_t, wire::kCapsBytes> caps{};
+    std::array<uint8_t, wire::kDriverInfoBytes> driverInfo{};
+    uint32_t meterBufferLength = 0;
+    std::vector<uint8_t> meterBuffer;
+    std::unique_ptr<driver::Handle> handle;  // null while closed
+    int openCount = 0;
+    std::mutex mutex;
+    CVelk1394* next = nullptr;
+    uint32_t bytesReturned = 0;
+    std::array<uint8_t, wire::kBlockBytes> block{};
+};
+
+class CVelk1394List {
+public:
+    // Enumerates the interface class through `link` and keeps every device
+    // that could be opened and read, newest enumerated first.
+    explicit CVelk1394List(driver::Link& link = driver::DefaultLink());
+    ~CVelk1394List();
+    CVelk1394List(const CVelk1394List&) = delete;
+    CVelk1394List& operator=(const CVelk1394List&) = delete;
+
+    int Count() const { return count; }
+    CVelk1394* GetDevice(int index) const;  // null past the end; not owned by the caller
+    void Clear();
+
+private:
+    driver::Link& link;
+    std::unique_ptr<driver::InterfaceSet> deviceInfoSet;
+    int count = 0;
+    CVelk1394* head = nullptr;
+};
