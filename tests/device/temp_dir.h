@@ -1,0 +1,83 @@
+// Small filesystem helpers for the device tests: a private temporary
+// directory, an environment variable restored on exit, a listening socket.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "cbdev-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+        EXPECT_FALSE(path.empty());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path; }
+
+private:
+    std::string path;
+};
+
+class ScopedEnv {
+public:
+    explicit ScopedEnv(const char* name) : name(name) {
+        if (const char* value = std::getenv(name)) saved = value;
+    }
+    ~ScopedEnv() { Set(saved ? saved->c_str() : nullptr); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    void Set(const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+inline void TouchFile(const std::string& path) { std::ofstream(path) << "x"; }
+
+// A listening Unix socket at `path`; closing it leaves the file behind
+// unless asked to remove it, as a server that died would.
+class BoundSocket {
+public:
+    explicit BoundSocket(const std::string& path, bool unlinkOnClose = true)
+        : path(path), unlinkOnClose(unlinkOnClose) {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address)) << path;
+        EXPECT_EQ(0, ::listen(fd, 8));
+    }
+    ~BoundSocket() {
+        ::close(fd);
+        if (unlinkOnClose) ::unlink(path.c_str());
+    }
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+    int Fd() const { return fd; }
+
+private:
+    std::string path;
+    bool unlinkOnClose;
+    int fd = -1;
+};
