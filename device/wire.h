@@ -51,6 +51,7 @@ inline constexpr uint32_t kStatusInvalid = 0xC000000D;  // malformed request (an
 inline constexpr uint32_t kResultOk = 0;
 inline constexpr uint32_t kResultBusy = 12;  // interface busy: retry
 inline constexpr uint32_t kResultFailed = 1;
+inline constexpr uint32_t kResultNotReady = 1;  // flash ready query: still erasing or writing
 
 // Categories (word 4).
 enum Category : uint32_t {
@@ -139,6 +140,11 @@ inline constexpr size_t kFirmwareVersion = 160;
 inline constexpr size_t kFirmwareVersion2 = 164;
 }  // namespace caps
 
+// The maker's vendor ID, bits 31..8 of the vendor word.
+inline constexpr uint32_t kVendorId = 0x0A1CB0;
+inline constexpr uint32_t kVendorShift = 8;
+inline constexpr uint32_t MakeVendorWord(uint32_t vendorId) { return vendorId << kVendorShift; }
+
 inline constexpr uint32_t kModelCodeCB8 = 0xCB8;
 inline constexpr uint32_t kModelCodeCB12 = 0xCB12;
 
@@ -158,6 +164,7 @@ inline constexpr size_t kStatusWord = 28;  // bits 0..5 clock present, 8 MIDI in
 inline constexpr size_t kValues = 64;      // signed 32-bit linear peaks
 inline constexpr uint32_t kMidiInBit = 1u << 8;
 inline constexpr uint32_t kMidiOutBit = 1u << 9;
+inline constexpr uint32_t kClockPresentMask = 0x3F;  // bits 0..5
 }  // namespace meters
 inline constexpr size_t MeterReplyBytes(uint32_t outputMeters, uint32_t inputMeters) {
     return (size_t(outputMeters) + inputMeters) * 4 + meters::kValues;
@@ -183,6 +190,11 @@ inline constexpr int32_t kOutputNominalMinus10Readback = -2;
 // Linear gain: signed 32-bit amplitude factor with 24 fraction bits.
 inline constexpr int32_t kUnityGain = 16777216;
 
+// Monitor pan: 0 hard left .. 255 hard right.
+inline constexpr int32_t kPanLeft = 0;
+inline constexpr int32_t kPanCentre = 127;
+inline constexpr int32_t kPanRight = 255;
+
 // ---------------------------------------------------------------- flash
 inline constexpr uint32_t kFlashBytes = 0x200000;
 inline constexpr uint32_t kFlashWords = kFlashBytes / 4;
@@ -195,6 +207,17 @@ inline constexpr uint32_t kSessionSector = 0xE000;
 // Version words of the two firmware images, at the end of each image region.
 inline constexpr uint32_t kFirmwareVersionAddress = 0xFFFF8;
 inline constexpr uint32_t kFirmwareVersion2Address = 0x13FFF8;
+// The two firmware image regions; each ends in its version word and a tail word.
+inline constexpr uint32_t kFirmwareRegionAddress = 0xC0000;
+inline constexpr uint32_t kFirmwareRegionWords = 65536;
+inline constexpr uint32_t kFirmwareRegion2Address = 0x100000;
+inline constexpr uint32_t kFirmwareRegion2Words = 65536;
+inline constexpr uint32_t kRegionVersionFromEnd = 8;  // bytes before the region's end
+inline constexpr uint32_t kRegionTailFromEnd = 4;
+static_assert(kFirmwareRegionAddress + kFirmwareRegionWords * 4 - kRegionVersionFromEnd ==
+              kFirmwareVersionAddress);
+static_assert(kFirmwareRegion2Address + kFirmwareRegion2Words * 4 - kRegionVersionFromEnd ==
+              kFirmwareVersion2Address);
 
 inline constexpr uint32_t SectorBytes(uint32_t address) {
     return address < kSmallSectorLimit ? kSmallSectorBytes : kLargeSectorBytes;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,8 @@ enum class BusyKind { Driver, Result };  // busy in the driver status or in the 
 class Interface {
 public:
     // `flashFile` empty: the flash lives in memory only (factory image).
+    // A missing file is created with the factory image; a file that cannot
+    // be read or written, or is not a whole flash, throws std::runtime_error.
     Interface(Model model, std::string name, std::filesystem::path flashFile = {});
     ~Interface();
     Interface(const Interface&) = delete;
@@ -45,11 +48,22 @@ public:
     void InjectFailures(int count);             // next `count` calls fail outright
     void SetFlashDelay(std::chrono::milliseconds delay);  // not-ready time after erase/write
     void SetClockPresent(uint32_t mask);
-    void SetInputSignal(int input, double db);  // test signal level; below -127 is silence
+    // Test signal levels in dB full scale; below -127 is silence. False for
+    // a channel the model does not have.
+    bool SetInputSignal(int input, double db);
+    bool SetPipeSignal(int pipe, double db);
+    // Starts (appending) or replaces the request trace; false with `error`
+    // set when the file cannot be opened.
+    bool StartTrace(const std::filesystem::path& file, std::string& error);
+    void StopTrace();
+    // The clock the flash busy time is measured with (tests step it by hand).
+    using TimeSource = std::function<std::chrono::steady_clock::time_point()>;
+    void SetTimeSource(TimeSource source);
 
     // ---- inspection
     std::string StateJson() const;  // model, mixer, clock, flags, buffer size, firmware, faults
-    uint32_t FlashWord(uint32_t address) const;
+    uint32_t FlashWord(uint32_t address) const;  // erased outside the flash
+    const std::filesystem::path& FlashFile() const;
 
 private:
     struct Impl;
