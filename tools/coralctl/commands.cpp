@@ -1,0 +1,143 @@
+#include "tools/coralctl/commands.h"
+
+#include <algorithm>
+
+#include "tools/coralctl/parse.h"
+
+namespace coralctl {
+namespace {
+
+int RunHelp(Session&, Args);
+
+const Command kCommands[] = {
+    {"list", "list",
+     "Lists the interfaces found, with the index that -d takes, model name and code,\n"
+     "device path and the versions of both firmware images.",
+     RunList},
+    {"caps", "caps",
+     "Shows the hardware capabilities record of the interface.", RunCaps},
+    {"info", "info",
+     "Reads the driver information again and shows it: driver version and the\n"
+     "smallest, largest and current buffer size in samples.",
+     RunInfo},
+    {"get", "get SETTING [ARGS...]",
+     "Reads one setting from the interface.", RunGet, SettingsHelp},
+    {"set", "set SETTING [ARGS...] VALUE",
+     "Sends one setting to the interface. Gains take the raw linear value\n"
+     "(16777216 is 0 dB) or decibels with a dB suffix (-6dB); with --db plain\n"
+     "numbers are decibels.",
+     RunSet, SettingsHelp},
+    {"clear", "clear flags MASK",
+     "Clears the flag bits of MASK (a number, or professional, applied).", RunClear},
+    {"meters", "meters [--watch] [--count N]",
+     "Shows the bus and input levels in dBFS and the meter status word (clock\n"
+     "sources present, MIDI activity). --watch redraws 20 times a second until\n"
+     "Ctrl-C; --count N stops after N frames.",
+     RunMeters},
+    {"flash", "flash read|erase|write ...",
+     "Reads, erases and writes the interface's flash memory.", RunFlash, FlashHelp},
+    {"help", "help [COMMAND [SETTING]]", "Shows help for coralctl or for one command.", RunHelp},
+};
+
+constexpr std::string_view kGlobalUsage =
+    "usage: coralctl [-d INDEX] [--db] COMMAND [ARGS...]\n"
+    "\n"
+    "Controls a CoralBeam audio interface. -d INDEX chooses the interface by its\n"
+    "index in `coralctl list` (default 0, the one the console takes).\n"
+    "Exit codes: 0 done, 1 the interface is missing or refused a request,\n"
+    "2 bad arguments.\n"
+    "\n"
+    "Commands:\n";
+
+void PrintUsage(std::ostream& out) {
+    out << kGlobalUsage;
+    for (const Command& c : kCommands) out << "  " << c.synopsis << '\n';
+    out << "\n`coralctl COMMAND --help` describes one command.\n";
+}
+
+void PrintCommandHelp(std::ostream& out, const Command& command, Args rest) {
+    out << "usage: coralctl " << command.synopsis << "\n\n" << command.help << '\n';
+    if (command.detail) command.detail(out, rest);
+}
+
+int RunHelp(Session& session, Args args) {
+    if (args.empty()) {
+        PrintUsage(session.Out());
+        return kExitOk;
+    }
+    const Command* command = FindCommand(args[0]);
+    if (!command) return session.UsageError("unknown command '" + args[0] + "'", "help [COMMAND]");
+    PrintCommandHelp(session.Out(), *command, args.subspan(1));
+    return kExitOk;
+}
+
+constexpr std::string_view kMainUsage = "[-d INDEX] [--db] COMMAND [ARGS...]";
+
+bool IsHelpWord(std::string_view word) { return word == "--help" || word == "-h"; }
+
+// Options before the command; false with `error` set on a bad one.
+bool ParseGlobalOptions(const std::vector<std::string>& args, size_t& next, Options& options,
+                        bool& help, std::string& error) {
+    for (; next < args.size(); ++next) {
+        const std::string& word = args[next];
+        if (word == "-d" || word == "--device") {
+            if (++next == args.size()) {
+                error = word + " needs an interface index";
+                return false;
+            }
+            if (!ParseIndex(args[next], options.deviceIndex, error)) return false;
+        } else if (word == "--db") {
+            options.db = true;
+        } else if (IsHelpWord(word)) {
+            help = true;
+        } else {
+            return true;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::span<const Command> Commands() { return kCommands; }
+
+const Command* FindCommand(std::string_view name) {
+    for (const Command& c : kCommands)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+int Run(const std::vector<std::string>& args, driver::Link& link, std::ostream& out,
+        std::ostream& err) {
+    Options options;
+    bool help = false;
+    size_t next = 0;
+    std::string error;
+    if (!ParseGlobalOptions(args, next, options, help, error))
+        return UsageError(err, error, kMainUsage);
+    if (next == args.size()) {
+        PrintUsage(help ? out : err);
+        return help ? kExitOk : kExitUsage;
+    }
+    const Command* command = FindCommand(args[next]);
+    if (!command)
+        return UsageError(err, "unknown command '" + args[next] + "'", kMainUsage);
+    // --db and --help may also follow the command; no value is spelled like them.
+    std::vector<std::string> rest;
+    for (size_t i = next + 1; i < args.size(); ++i) {
+        if (args[i] == "--db")
+            options.db = true;
+        else if (IsHelpWord(args[i]))
+            help = true;
+        else
+            rest.push_back(args[i]);
+    }
+    if (help) {
+        PrintCommandHelp(out, *command, rest);
+        return kExitOk;
+    }
+    Session session(link, out, err, options);
+    return command->run(session, rest);
+}
+
+}  // namespace coralctl

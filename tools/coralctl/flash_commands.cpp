@@ -1,0 +1,162 @@
+// flash read, erase and write. The driver moves at most 64 words per
+// request, so every transfer goes in blocks of that size, and the flash is
+// given time to finish after every erase and every written block.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "device/wire.h"
+#include "tools/coralctl/commands.h"
+#include "tools/coralctl/format.h"
+#include "tools/coralctl/parse.h"
+
+namespace coralctl {
+namespace {
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+int FlashRead(Session& session, Args args) {
+    constexpr std::string_view kUsage = "flash read ADDR COUNT";
+    if (args.size() != 2) return session.UsageError("wrong number of arguments", kUsage);
+    uint32_t address = 0, count = 0;
+    std::string error;
+    if (!ParseU32(args[0], address, error) || !ParseU32(args[1], count, error) ||
+        !CheckFlashRange(address, count, error))
+        return session.UsageError(error, kUsage);
+    CVelk1394* device = session.Device();
+    if (!device) return kExitFailure;
+    uint32_t words[wire::kFlashMaxWords];
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = std::min(count - done, wire::kFlashMaxWords);
+        const uint32_t at = address + done * 4;
+        uint32_t result = 0;
+        if (!device->ReadFlash(at, n, words, result))
+            return session.Failure("flash read at " + Hex(at) + " failed (result word " +
+                                   std::to_string(result) + ")");
+        for (const std::string& line : FormatFlashDump(at, words, n)) session.Out() << line << '\n';
+        done += n;
+    }
+    return kExitOk;
+}
+
+int FlashErase(Session& session, Args args) {
+    constexpr std::string_view kUsage = "flash erase ADDR";
+    if (args.size() != 1) return session.UsageError("wrong number of arguments", kUsage);
+    uint32_t address = 0;
+    std::string error;
+    if (!ParseU32(args[0], address, error) || !CheckSectorStart(address, error))
+        return session.UsageError(error, kUsage);
+    CVelk1394* device = session.Device();
+    if (!device) return kExitFailure;
+    if (!device->EraseFlash(address))
+        return session.Failure("flash erase at " + Hex(address) + " failed");
+    if (!device->WaitFlashReady())
+        return session.Failure("flash erase at " + Hex(address) + ": the flash did not become ready");
+    return kExitOk;
+}
+
+// Binary little-endian words, the layout the flash itself has.
+bool ReadWordFile(const std::string& path, std::vector<uint32_t>& words, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot open '" + path + "'";
+        return false;
+    }
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+    if (file.bad()) {
+        error = "cannot read '" + path + "'";
+        return false;
+    }
+    if (bytes.empty() || bytes.size() % 4 != 0) {
+        error = "'" + path + "' holds " + std::to_string(bytes.size()) +
+                " bytes, not a whole number of 32-bit words";
+        return false;
+    }
+    words.resize(bytes.size() / 4);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = wire::GetU32(bytes.data(), i * 4);
+    return true;
+}
+
+bool ParseWriteWords(Args args, std::vector<uint32_t>& words, std::string& error) {
+    if (args.size() == 2 && args[0] == "--file") return ReadWordFile(args[1], words, error);
+    if (args.empty()) {
+        error = "no words to write";
+        return false;
+    }
+    words.resize(args.size());
+    for (size_t i = 0; i < args.size(); ++i)
+        if (!ParseHexWord(args[i], words[i], error)) return false;
+    return true;
+}
+
+int FlashWrite(Session& session, Args args) {
+    constexpr std::string_view kUsage = "flash write ADDR WORD... | flash write ADDR --file FILE";
+    if (args.size() < 2) return session.UsageError("wrong number of arguments", kUsage);
+    uint32_t address = 0;
+    std::vector<uint32_t> words;
+    std::string error;
+    if (!ParseU32(args[0], address, error) || !ParseWriteWords(args.subspan(1), words, error) ||
+        !CheckFlashRange(address, words.size(), error))
+        return session.UsageError(error, kUsage);
+    CVelk1394* device = session.Device();
+    if (!device) return kExitFailure;
+    for (size_t done = 0; done < words.size();) {
+        const uint32_t n = uint32_t(std::min<size_t>(words.size() - done, wire::kFlashMaxWords));
+        const uint32_t at = address + uint32_t(done) * 4;
+        if (!device->WriteFlash(at, n, words.data() + done))
+            return session.Failure("flash write at " + Hex(at) + " failed");
+        if (!device->WaitFlashReady())
+            return session.Failure("flash write at " + Hex(at) + ": the flash did not become ready");
+        done += n;
+    }
+    return kExitOk;
+}
+
+struct FlashVerb {
+    std::string_view name;
+    std::string_view synopsis;
+    std::string_view help;
+    int (*run)(Session&, Args);
+};
+
+const FlashVerb kVerbs[] = {
+    {"read", "flash read ADDR COUNT",
+     "Prints COUNT words from byte address ADDR in hexadecimal, eight to a line.", FlashRead},
+    {"erase", "flash erase ADDR",
+     "Erases the sector that starts at ADDR (8 KiB sectors below 0x10000, 64 KiB\n"
+     "above) and waits until the flash is ready.",
+     FlashErase},
+    {"write", "flash write ADDR WORD... | flash write ADDR --file FILE",
+     "Writes hexadecimal WORDs, or the binary little-endian words of FILE, from\n"
+     "ADDR, waiting for the flash after each block of 64. Writing only clears\n"
+     "bits: erase the sector first.",
+     FlashWrite},
+};
+
+}  // namespace
+
+int RunFlash(Session& session, Args args) {
+    if (!args.empty())
+        for (const FlashVerb& verb : kVerbs)
+            if (verb.name == args[0]) return verb.run(session, args.subspan(1));
+    return session.UsageError(args.empty() ? "read, erase or write?" : "unknown flash command '" + args[0] + "'",
+                              "flash read|erase|write ...");
+}
+
+void FlashHelp(std::ostream& out, Args args) {
+    out << "\nADDR is a byte address (0x hexadecimal or decimal), a multiple of 4 below\n"
+           "0x200000.\n";
+    for (const FlashVerb& verb : kVerbs) {
+        if (!args.empty() && verb.name != args[0]) continue;
+        out << "\n  " << verb.synopsis << "\n    ";
+        for (char c : verb.help) out << (c == '\n' ? std::string("\n    ") : std::string(1, c));
+        out << '\n';
+    }
+}
+
+}  // namespace coralctl
