@@ -1,0 +1,152 @@
+// The fader: a black scale plate with the slot and the dB scale, and the
+// cap that slides over it. The scale is printed where the cap's index line
+// stands for each gain, using the fader's own travel law (the top 20 dB
+// take 500/900 of the travel), so what the plate says is what the readout
+// shows.
+#include "console/resources/art_draw.h"
+#include "console/resources/art_panel.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace art {
+namespace {
+
+constexpr int kWidth = 26;
+constexpr int kTrackHeight = 212;
+constexpr int kThumbHeight = 20;
+constexpr int kIndexRow = 10;  // the cap's index line
+constexpr int kTravel = kTrackHeight - kThumbHeight;
+const QRgb kThumbKey = qRgb(0, 5, 252);
+
+struct ScaleMark {
+    double db;
+    const char* text;  // nullptr: a minor tick
+};
+
+const ScaleMark kMarks[] = {
+    {0, "0"},    {-5, "5"},     {-10, "10"},   {-15, nullptr},
+    {-20, "20"}, {-30, "30"},   {-40, "40"},   {-50, nullptr},
+    {-60, "60"}, {-std::numeric_limits<double>::infinity(), "\u221e"},
+};
+
+void paintPlate(QPainter& p) {
+    QImage plate(kWidth, kTrackHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kTrackHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const int v = 22 + int((noise01(x, y / 5, 21) - 0.5) * 4.0) + int((noise01(x, y, 22) - 0.5) * 2.0);
+            plate.setPixel(x, y, qRgb(v, v + 1, v + 3));
+        }
+    p.drawImage(0, 0, plate);
+}
+
+void paintSlot(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const int top = kIndexRow - 4, bottom = kTravel + kIndexRow + 4;
+    p.fillRect(QRect(11, top, 4, bottom - top + 1), QColor(2, 2, 3));
+    p.setPen(QColor(0, 0, 0));
+    p.drawLine(10, top, 10, bottom);
+    p.setPen(QColor(58, 60, 64));
+    p.drawLine(15, top, 15, bottom);
+    p.drawLine(11, bottom + 1, 14, bottom + 1);
+}
+
+void paintScale(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const QFont font = legendFont(7.0, true);
+    for (const ScaleMark& m : kMarks) {
+        const int row = faderScaleRow(m.db);
+        const bool unity = (m.db == 0);
+        const QColor ink = unity ? palette::kAccent : palette::kLegend;
+        p.setPen(ink);
+        p.drawLine(17, row, m.text ? 23 : 19, row);
+        if (m.text) {
+            p.setFont(font);
+            p.drawText(QRectF(0, row - 5, 9.5, 10), Qt::AlignRight | Qt::AlignVCenter,
+                       QString::fromUtf8(m.text));
+        }
+    }
+}
+
+// The cap's outline, without antialiasing: everything outside it is the
+// transparent key, so no blended pixel can tint the track blue.
+bool insideCap(int x, int y) {
+    if (x < 1 || x > kWidth - 2) return false;
+    const bool cornerRow = (y == 0 || y == kThumbHeight - 1);
+    const bool cornerCol = (x == 1 || x == kWidth - 2);
+    return !(cornerRow && cornerCol);
+}
+
+void paintCap(QImage& img) {
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    // Body: a moulded black cap with a satin metal face, ridged above and
+    // below the index line for the fingertip.
+    QLinearGradient body(0, 0, 0, kThumbHeight);
+    body.setColorAt(0.0, QColor(120, 122, 128));
+    body.setColorAt(0.45, QColor(62, 64, 68));
+    body.setColorAt(0.55, QColor(56, 58, 62));
+    body.setColorAt(1.0, QColor(26, 27, 29));
+    p.fillRect(QRect(1, 0, kWidth - 2, kThumbHeight), body);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (int y : {2, 4, 6, 8}) {
+        p.setPen(QColor(255, 255, 255, 40));
+        p.drawLine(2, y, kWidth - 3, y);
+        p.setPen(QColor(0, 0, 0, 70));
+        p.drawLine(2, y + 1, kWidth - 3, y + 1);
+    }
+    for (int y : {12, 14, 16}) {
+        p.setPen(QColor(255, 255, 255, 26));
+        p.drawLine(2, y, kWidth - 3, y);
+        p.setPen(QColor(0, 0, 0, 80));
+        p.drawLine(2, y + 1, kWidth - 3, y + 1);
+    }
+    p.setPen(QColor(0, 0, 0, 150));
+    p.drawLine(1, kIndexRow - 1, kWidth - 2, kIndexRow - 1);
+    p.drawLine(1, kIndexRow + 1, kWidth - 2, kIndexRow + 1);
+    p.setPen(QColor(246, 246, 240));
+    p.drawLine(1, kIndexRow, kWidth - 2, kIndexRow);
+    // Side edges catch the light on the left, fall into shade on the right.
+    p.setPen(QColor(255, 255, 255, 60));
+    p.drawLine(1, 1, 1, kThumbHeight - 2);
+    p.setPen(QColor(0, 0, 0, 110));
+    p.drawLine(kWidth - 2, 1, kWidth - 2, kThumbHeight - 2);
+    p.end();
+}
+
+}  // namespace
+
+int faderScaleRow(double db) {
+    double v = 1000.0 * std::pow(2.0, db / 20.0);
+    if (!(v >= 100.0)) v = 100.0;
+    const int position = int((1.0 - (v - 100.0) / 900.0) * kTravel);
+    return position + kIndexRow;
+}
+
+QImage drawFaderTrack() {
+    QImage img(kWidth, kTrackHeight, QImage::Format_RGB32);
+    QPainter p(&img);
+    paintPlate(p);
+    paintSlot(p);
+    paintScale(p);
+    p.end();
+    return img;
+}
+
+QImage drawFaderThumb() {
+    QImage img(kWidth, kThumbHeight, QImage::Format_RGB32);
+    img.fill(QColor(40, 40, 42));
+    paintCap(img);
+    // The key goes in last and hard-edged.
+    for (int y = 0; y < kThumbHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (!insideCap(x, y)) img.setPixel(x, y, kThumbKey);
+    return img;
+}
+
+}  // namespace art

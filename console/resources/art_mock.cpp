@@ -1,0 +1,172 @@
+#include "console/resources/art_mock.h"
+
+#include "console/resources/art_draw.h"
+#include "console/resources/art_layout.h"
+#include "console/resources/art_panel.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace art {
+namespace {
+
+const QRgb kThumbKey = qRgb(0, 5, 252);
+
+QImage frameOf(const QImage& strip, int frame, int frameHeight) {
+    return strip.copy(0, frame * frameHeight, strip.width(), frameHeight);
+}
+
+void drawKeyed(QImage& dst, const QImage& src, QPoint at) {
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) {
+            const QRgb c = src.pixel(x, y) | 0xFF000000U;
+            if (c != (kThumbKey | 0xFF000000U) && dst.rect().contains(at + QPoint(x, y)))
+                dst.setPixel(at.x() + x, at.y() + y, c);
+        }
+}
+
+struct Desk {
+    QImage img;
+    QPainter p;
+    explicit Desk(const QImage& bg) : img(bg.convertToFormat(QImage::Format_RGB32)), p(&img) {
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+    }
+};
+
+void label(QPainter& p, const QRect& r, const QString& text) {
+    p.setFont(legendFont(11.0, false));
+    p.setPen(QColor(0x10, 0x10, 0x10));
+    p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, text);
+}
+
+int faderPosition(double db) { return faderScaleRow(db) - 10; }
+
+void fader(Desk& d, const QRect& r, double db, const QRect& readout) {
+    d.p.drawImage(r.topLeft(), loadBitmap("faderbackground"));
+    d.p.end();
+    drawKeyed(d.img, loadBitmap("faderthumb"), r.topLeft() + QPoint(0, faderPosition(db)));
+    d.p.begin(&d.img);
+    d.p.setRenderHint(QPainter::TextAntialiasing, true);
+    d.p.setFont(legendFont(11.0, false));
+    d.p.setPen(QColor(0x10, 0x10, 0x10));
+    const int shown = db < -128 ? -128 : int(db);
+    d.p.drawText(readout.adjusted(-8, 0, 8, 0), Qt::AlignCenter, QString::number(shown));
+}
+
+void meter(Desk& d, QPoint at, int db) {
+    const QImage on = loadBitmap("velkmeter-on");
+    const QImage off = loadBitmap("velkmeter-off");
+    const int row = peakMeterRow(db);
+    d.p.drawImage(at, off);
+    d.p.drawImage(at + QPoint(0, row), on.copy(0, row, 10, 191 - row));
+}
+
+void button(Desk& d, const char* name, const QRect& r, bool on) {
+    d.p.drawImage(r.topLeft(), frameOf(loadBitmap(name), on ? 2 : 0, r.height()));
+}
+
+QString panText(int value) {
+    int n = value / 4 - 31;
+    if (n > 0) n -= 1;
+    if (n == 0) return QStringLiteral("center");
+    return n < 0 ? QStringLiteral("L %1").arg(-n) : QStringLiteral("R %1").arg(n);
+}
+
+void knob(Desk& d, QPoint at, int value, const QRect& readout) {
+    const int frame = std::clamp(2 * value / 13, 0, 38);
+    d.p.drawImage(at, frameOf(loadBitmap("velkknob"), frame, 42));
+    label(d.p, readout, panText(value));
+}
+
+// A believable moment of a session: levels, gains and pans that vary.
+struct StripState {
+    const char* name;
+    double db;
+    int pan;
+    int level;
+    bool mute, solo;
+};
+const StripState kStrips[] = {
+    {"Kick", -4, 127, -3, false, false},   {"Snare", -8, 140, -9, false, true},
+    {"OH L", -12, 40, -14, false, false},  {"OH R", -12, 215, -15, false, false},
+    {"Bass DI", -2, 127, -6, false, false}, {"Vox", 0, 127, -1, false, true},
+    {"Gtr 1", -18, 70, -26, true, false},  {"Gtr 2", -60, 190, -40, false, false},
+    {"Keys L", -24, 0, -33, false, false}, {"Keys R", -24, 255, -34, false, false},
+    {"Tom 1", -9, 100, -20, false, false}, {"Tom 2", -9, 160, -128, true, false},
+};
+
+void paintInputs(Desk& d, const DeskModel& m) {
+    for (int i = 0; i < m.inputStrips; ++i) {
+        const StripState& s = kStrips[i];
+        const int x = i * kStripPitch;
+        label(d.p, instrip::kLabel.at(x), QString::fromLatin1(s.name));
+        knob(d, instrip::kKnob.at(x).topLeft(), s.pan, instrip::kPanReadout.at(x));
+        button(d, "velksolobutton", instrip::kSolo.at(x), s.solo);
+        button(d, "velkmutebutton", instrip::kMute.at(x), s.mute);
+        meter(d, instrip::kMeter.at(x).topLeft(), s.level);
+        fader(d, instrip::kFader.at(x), s.db, instrip::kFaderReadout.at(x));
+        if (i % 2 == 0) button(d, "velkgangbutton", instrip::kGang.at(x), i % 4 == 2);
+    }
+}
+
+void paintPlaybackAndMaster(Desk& d, const DeskModel& m, int pair) {
+    const char* pipes = m.code == 0xCB8 ? "cb8pipes" : "cb12pipes";
+    const char* busses = m.code == 0xCB8 ? "cb8busses" : "cb12busses";
+    d.p.drawImage(QPoint(m.pipeCaptionX, kCaptionTop), frameOf(loadBitmap(pipes), pair, kCaptionHeight));
+    d.p.drawImage(QPoint(m.busCaptionX, kCaptionTop), frameOf(loadBitmap(busses), pair, kCaptionHeight));
+    for (int j = 0; j < 2; ++j) {
+        const int x = m.playbackX + j * kStripPitch;
+        label(d.p, playstrip::kLabel.at(x), QStringLiteral("DAW %1").arg(2 * pair + j + 1));
+        button(d, "velkmutebutton", playstrip::kMute.at(x), false);
+        fader(d, playstrip::kFader.at(x), -6, playstrip::kFaderReadout.at(x));
+    }
+    button(d, "velkgangbutton", playstrip::kGang.at(m.playbackX), true);
+    for (int side = 0; side < 2; ++side) {
+        label(d.p, master::kLabel[side].at(m.masterX), side ? QStringLiteral("Mon R") : QStringLiteral("Mon L"));
+        button(d, "velkmutebutton", master::kMute[side].at(m.masterX), false);
+        meter(d, master::kMeter[side].at(m.masterX).topLeft(), side ? -5 : -4);
+        fader(d, master::kFader[side].at(m.masterX), -10, master::kFaderReadout[side].at(m.masterX));
+    }
+    button(d, "velkgangbutton", master::kGang.at(m.masterX), true);
+}
+
+void paintTop(Desk& d, const DeskModel& m, int pair) {
+    const char* tabs = m.code == 0xCB8 ? "cb8tabs" : "cb12tabs";
+    d.p.drawImage(QPoint(0, 0), frameOf(loadBitmap(tabs), pair, kTabBarHeight));
+    const QImage on = loadBitmap("tinymeter-on");
+    const QImage tiny = loadBitmap("tinymeterbackground");
+    const int tinyRows[] = {3, 6, 12, 20, 23, 9};
+    for (int j = 0; j < m.tabCount; ++j) {
+        const QPoint at(m.tinyMeterX[j], kTinyMeterTop);
+        d.p.drawImage(at, tiny);
+        const int r = tinyRows[j];
+        d.p.drawImage(at + QPoint(0, r), on.copy(0, r, 7, 24 - r));
+        d.p.drawImage(at + QPoint(7, r + 1), on.copy(0, r + 1, 7, std::max(0, 23 - r)));
+    }
+    const char* names[] = {"velksettingsbutton", "velkloadbutton", "velksavebutton"};
+    for (int k = 0; k < 3; ++k)
+        button(d, names[k], QRect(m.commandX, kCommandTop + k * kCommandStep, kCommandWidth, kCommandHeight), k == 1);
+    d.p.drawImage(QPoint(m.lampX, kLampTops[0]), loadBitmap("soloon"));
+    d.p.drawImage(QPoint(m.lampX, kLampTops[1]), loadBitmap("midion"));
+    d.p.drawImage(QPoint(m.lampX, kLampTops[2]), loadBitmap("midioff"));
+}
+
+}  // namespace
+
+QImage loadBitmap(const char* name) {
+    return QImage(QStringLiteral(":/bitmaps/%1.png").arg(QString::fromLatin1(name)));
+}
+
+QImage mockDesk(const DeskModel& model, int selectedPair) {
+    const char* bg = model.code == 0xCB8 ? "cb8background" : "cb12background";
+    Desk d(loadBitmap(bg));
+    paintTop(d, model, selectedPair);
+    paintInputs(d, model);
+    paintPlaybackAndMaster(d, model, selectedPair);
+    d.p.end();
+    return d.img;
+}
+
+}  // namespace art

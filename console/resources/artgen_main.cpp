@@ -1,0 +1,77 @@
+// artgen: draws every bitmap the console loads and writes them, with the
+// resource list that compiles them in, into one folder. Runs at build time.
+//
+//   artgen <output folder> [override folder]
+//
+// A PNG of the same name in the override folder is taken instead of the
+// drawn one, so an artist can replace a bitmap without touching code; it
+// must have the size of the one it replaces.
+#include "console/resources/art_catalogue.h"
+#include "console/resources/art_panel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+bool fits(const art::Artwork& a, const QImage& img) {
+    return img.width() == a.width && img.height() == a.height;
+}
+
+QImage artworkFor(const art::Artwork& a, const QString& overrideDir) {
+    const QString custom = overrideDir + QLatin1Char('/') + QLatin1String(a.name) + QLatin1String(".png");
+    if (!overrideDir.isEmpty() && QFile::exists(custom)) {
+        QImage img(custom);
+        if (!fits(a, img)) {
+            std::fprintf(stderr, "artgen: %s is %dx%d, the console needs %dx%d\n", qPrintable(custom),
+                         img.width(), img.height(), a.width, a.height);
+            return {};
+        }
+        return art::opaque(img);
+    }
+    return art::opaque(a.draw());
+}
+
+bool writeResourceList(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
+    QTextStream out(&file);
+    out << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/bitmaps\">\n";
+    for (const art::Artwork& a : art::catalogue()) out << "  <file>" << a.name << ".png</file>\n";
+    out << "</qresource>\n</RCC>\n";
+    return out.status() == QTextStream::Ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: artgen <output folder> [override folder]\n");
+        return 2;
+    }
+    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    const QString overrideDir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "artgen: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    for (const art::Artwork& a : art::catalogue()) {
+        const QImage img = artworkFor(a, overrideDir);
+        const QString path = outDir + QLatin1Char('/') + QLatin1String(a.name) + QLatin1String(".png");
+        if (!fits(a, img) || !img.save(path, "PNG")) {
+            std::fprintf(stderr, "artgen: could not produce %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    if (!writeResourceList(outDir + QLatin1String("/bitmaps.qrc"))) {
+        std::fprintf(stderr, "artgen: cannot write the resource list\n");
+        return 1;
+    }
+    return 0;
+}
