@@ -19,6 +19,8 @@ namespace {
 constexpr int kHeaderBottom = 145;
 // Module seams sit nine pixels into each module, clear of every control.
 constexpr int kSeamOffset = 9;
+// The group headings run along a band across the input modules.
+constexpr int kHeadingBand = 58;
 // A gang pair's inner seam stops above its shared gang button.
 constexpr int kPairSeamBottom = 484;
 
@@ -44,8 +46,9 @@ void paintSeams(QPainter& p, const DeskModel& m) {
     const int bottom = kDeskHeight - 1;
     for (int i = 1; i < m.inputStrips; ++i) {
         const int x = i * kStripPitch + kSeamOffset;
-        drawGrooveV(p, x, kTabBarHeight, (i % 2) ? kPairSeamBottom : bottom);
+        drawGrooveV(p, x, kHeadingBand + 2, (i % 2) ? kPairSeamBottom : bottom);
     }
+    drawGrooveH(p, 0, playbackLeft(m) - 1, kHeadingBand);
     drawGrooveV(p, playbackLeft(m), kTabBarHeight, bottom);
     drawGrooveV(p, m.playbackX + kStripPitch + kSeamOffset, kHeaderBottom + 36, kPairSeamBottom);
     drawGrooveV(p, masterLeft(m), kHeaderBottom, bottom);

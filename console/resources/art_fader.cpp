@@ -66,7 +66,8 @@ void paintScale(QPainter& p) {
         p.setPen(ink);
         p.drawLine(17, row, m.text ? 23 : 19, row);
         if (m.text) {
-            p.setFont(font);
+            const bool infinity = std::isinf(m.db);
+            p.setFont(infinity ? legendFont(10.0, false) : font);
             p.drawText(QRectF(0, row - 5, 9.5, 10), Qt::AlignRight | Qt::AlignVCenter,
                        QString::fromUtf8(m.text));
         }

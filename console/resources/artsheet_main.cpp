@@ -132,5 +132,6 @@ int main(int argc, char** argv) {
     ok = save(cb12, dir, "artwork-cb12-mock.png") && ok;
     ok = save(zoom(cb8, QRect(0, 0, 230, 518), 3), dir, "artwork-zoom-strips.png") && ok;
     ok = save(zoom(cb8, QRect(530, 0, 247, 518), 3), dir, "artwork-zoom-master.png") && ok;
+    ok = save(zoom(cb8, QRect(0, 80, 112, 160), 5), dir, "artwork-zoom-knobs.png") && ok;
     return ok ? 0 : 1;
 }
