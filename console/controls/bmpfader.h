@@ -1,0 +1,85 @@
+// The vertical gain fader of every strip: a track and a thumb bitmap, moved
+// by dragging the thumb, by keys or by a typed gain, showing whole decibels
+// in its readout and writing every change at once through SetGainDriver.
+// The bound subclasses decide what SetGainDriver and GetGainDriver reach.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+
+#include "console/controls/gainunits.h"
+
+class CVelk1394;
+class IConsoleHost;
+class TFaderReadout;
+class TGang;
+
+class CBmpFader : public QWidget {
+public:
+    CBmpFader(QWidget* owner, IConsoleHost& host, TFaderReadout* readout);
+
+    // Reads the gain from the hardware and shows it; writes nothing.
+    void UpdateFromDriver();
+    // Sets the fader value (limited to 100..1000) and sends it. This is how
+    // a gang partner is moved; it does not move a partner in turn.
+    void SetValue(int32_t value);
+    // The readout's click handler: the typed gain.
+    void ShowGainDialog(void* unused);
+    // A Ctrl-press on the thumb. Deliberately leaves the gain alone: a
+    // slip of the modifier must never throw a monitor send to unity.
+    void SetZeroDb();
+
+    virtual void SetGainDriver(int32_t gainLinear);
+    virtual int32_t GetGainDriver();
+
+    int32_t GainDb() const { return state.gainDb; }
+    int32_t GainLinear() const { return state.gainLinear; }
+    int32_t Value() const { return state.value; }
+    int32_t Position() const { return state.position; }
+    int32_t PreviousValue() const { return previousValue; }
+    int32_t TravelBottom() const { return travel.bottom; }
+    int32_t ThumbHeight() const { return thumbBitmap.height(); }
+    bool Dragging() const { return dragging; }
+    TFaderReadout* Readout() const { return readout; }
+
+    // Set by the creating strip (device) and by the gang set-up.
+    CVelk1394* device = nullptr;
+    CBmpFader* partner = nullptr;
+    TGang* gangButton = nullptr;
+
+protected:
+    virtual void FaderMouseDown(Qt::MouseButton button, int x, int y);
+    virtual void FaderMouseUp(Qt::MouseButton button);
+    virtual void FaderMouseMove(int y);
+    virtual bool FaderKeyDown(int key);  // true: handled
+    virtual void MapGainDB();
+    virtual void MapGainLinear();
+    virtual void MapPosition();
+    virtual void MapValue();
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    enum class Follow { ShiftInverts, GangOnly };
+    bool LinkOn(Follow follow) const;
+    void MovePartner(Follow follow);
+    // Shows and sends a change the user made, partner first.
+    void CommitUserChange(int32_t oldPosition);
+    void RepaintThumb(int32_t oldPosition);
+    QRect ThumbRect(int32_t position) const;
+
+    IConsoleHost& host;
+    TFaderReadout* readout;
+    gain::FaderState state;
+    gain::Travel travel;
+    int32_t previousValue = gain::kMaxValue;
+    int32_t grabOffset = 0;
+    bool dragging = false;
+    QImage backgroundBitmap;
+    QImage thumbBitmap;  // key colour (its lower-left pixel) made transparent
+};

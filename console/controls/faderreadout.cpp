@@ -1,0 +1,27 @@
+#include "console/controls/faderreadout.h"
+
+#include <QMouseEvent>
+
+#include "console/controls/artwork.h"
+
+TFaderReadout::TFaderReadout(QWidget* owner) : QLabel(owner) {
+    setAlignment(Qt::AlignCenter);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, artwork::Rgb(0x101010));
+    setPalette(p);
+    setFont(artwork::ConsoleFont(12));
+    setGeometry(7, 495, 26, 15);
+    setText(QStringLiteral("0"));
+}
+
+void TFaderReadout::SetCaption(int32_t gainDb) {
+    const QString caption = QString::number(gainDb);
+    if (caption != text()) setText(caption);
+}
+
+void TFaderReadout::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (clickHandler) clickHandler(clickContext);
+}

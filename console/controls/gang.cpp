@@ -1,0 +1,11 @@
+#include "console/controls/gang.h"
+
+#include "console/controls/consolehost.h"
+#include "console/shell/modelinfo.h"
+
+TGang::TGang(QWidget* owner, IConsoleHost& host) : CBmpButton(owner) {
+    const ModelRect& r = host.Model().gangButton;
+    setGeometry(r.left, r.top, r.width > 0 ? r.width : 46, r.height);
+    LoadSource("velkgangbutton");
+    down = true;
+}

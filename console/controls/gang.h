@@ -1,0 +1,17 @@
+// The link button of a pair of neighbouring channels. It starts engaged;
+// the pair's faders and mutes read it, and the strips keep its state per
+// displayed bus pair.
+#pragma once
+
+#include "console/controls/bmpbutton.h"
+
+class IConsoleHost;
+
+class TGang : public CBmpButton {
+public:
+    TGang(QWidget* owner, IConsoleHost& host);
+
+    bool Engaged() const { return down; }
+    // Sets the state without a click (bus switch, session load); repaints.
+    void SetEngaged(bool engaged) { SetDown(engaged); }
+};

@@ -1,0 +1,29 @@
+// The meters' level-to-row tables. A level is whole decibels, -128
+// (silence) .. 0 (full scale); the row is where the lit part of the bar
+// begins, counted from the top.
+#pragma once
+
+#include <cstdint>
+
+namespace meters {
+
+inline constexpr int32_t kPeakWidth = 10;
+inline constexpr int32_t kPeakHeight = 192;
+inline constexpr int32_t kPeakDark = 191;  // never lit: nothing lit
+inline constexpr int32_t kTinyWidth = 14;
+inline constexpr int32_t kTinyBarWidth = 7;
+inline constexpr int32_t kTinyHeight = 24;
+inline constexpr int32_t kFloorDb = -128;
+
+// Levels outside -128..0 never come from the meter polling; they are
+// brought into that range rather than read past the tables.
+int32_t LimitLevel(int32_t db);
+
+// First lit row of the 192-row peak bar (lit down to row 190): 6 rows per
+// dB to -12 dB, 3 per dB to -31 dB, 3 per 2 dB to -71 dB, dark below.
+int32_t PeakRow(int32_t db);
+
+// First lit row of the 24-row tiny bar (lit down to row 23).
+int32_t TinyRow(int32_t db);
+
+}  // namespace meters

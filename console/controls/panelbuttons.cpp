@@ -1,0 +1,47 @@
+#include "console/controls/panelbuttons.h"
+
+#include <chrono>
+#include <thread>
+
+#include "console/controls/consolehost.h"
+#include "console/shell/modelinfo.h"
+
+namespace {
+constexpr int kLoadRow = 28;  // below the settings button
+constexpr int kSaveRow = 56;
+}  // namespace
+
+TPanelButton::TPanelButton(QWidget* owner, IConsoleHost& h, int rowOffset, const char* resource)
+    : CBmpButton(owner), host(h) {
+    const ModelRect& r = host.Model().commandButtons;
+    setGeometry(r.left, r.top + rowOffset, r.width, r.height);
+    LoadSource(resource);
+}
+
+void TPanelButton::BtnMouseDown(Qt::MouseButton button) {
+    if (button != Qt::LeftButton || !isEnabled()) return;
+    SetDown(true);
+}
+
+void TPanelButton::ButtonOnClick() {
+    if (!isEnabled()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPressedMs));
+    SetDown(false);
+    RunAction();
+}
+
+// A press taken back by releasing away from the button runs nothing, and
+// the button lets go so it does not stay drawn pressed.
+void TPanelButton::ReleasedOutside() { SetDown(false); }
+
+TSettings::TSettings(QWidget* owner, IConsoleHost& host)
+    : TPanelButton(owner, host, 0, "velksettingsbutton") {}
+void TSettings::RunAction() { host.SettingsButtonClick(); }
+
+TLoad::TLoad(QWidget* owner, IConsoleHost& host)
+    : TPanelButton(owner, host, kLoadRow, "velkloadbutton") {}
+void TLoad::RunAction() { host.LoadButtonClick(); }
+
+TSave::TSave(QWidget* owner, IConsoleHost& host)
+    : TPanelButton(owner, host, kSaveRow, "velksavebutton") {}
+void TSave::RunAction() { host.SaveButtonClick(); }

@@ -1,0 +1,29 @@
+#include "console/controls/solo.h"
+
+#include "console/controls/consolehost.h"
+#include "console/shell/modelinfo.h"
+
+TSolo::TSolo(QWidget* owner, IConsoleHost& h) : CBmpButton(owner), host(h) {
+    const ModelRect& r = host.Model().soloButton;
+    setGeometry(r.left, r.top, r.width, r.height);
+    LoadSource("velksolobutton");
+}
+
+void TSolo::UpdateFromDriver() {
+    down = GetSoloDriver() != 0;
+    repaint();
+}
+
+void TSolo::HookChangesToDriver() {
+    onClick = [this] { SoloChange(); };
+}
+
+void TSolo::SoloChange() {
+    ButtonOnClick();
+    host.ChangeSoloCount(down ? 1 : -1);
+    SetSoloDriver(down ? 1 : 0);
+}
+
+void TSolo::SetSoloDriver(int32_t) {}
+
+int32_t TSolo::GetSoloDriver() { return 1; }

@@ -1,0 +1,10 @@
+// The controls' tests run headless against real widgets and real events.
+// The artwork comes with the coralbeam_resources objects linked in.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
