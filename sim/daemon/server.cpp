@@ -1,0 +1,336 @@
+#include "sim/daemon/server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "device/driver/socket_protocol.h"
+#include "sim/daemon/options.h"
+
+namespace coralsim::daemon {
+
+namespace sp = driver::sockproto;
+
+struct Server::Endpoint {
+    std::unique_ptr<Interface> iface;
+    std::string path;
+    int fd = -1;           // listening; -1 while unplugged
+    bool ownsFile = false;  // we bound the socket file and remove it at the end
+};
+
+struct Server::Connection {
+    int fd = -1;
+    Endpoint* endpoint = nullptr;
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+
+namespace {
+
+volatile std::sig_atomic_t signalled = 0;
+int signalWakeFd = -1;
+
+void OnStopSignal(int) {
+    signalled = 1;
+    if (signalWakeFd >= 0) {
+        const char byte = 's';
+        [[maybe_unused]] ssize_t ignored = ::write(signalWakeFd, &byte, 1);
+    }
+}
+
+std::string Errno() { return std::strerror(errno); }
+
+bool Connectable(const std::string& path) {
+    const int fd = sp::ConnectEndpoint(path);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool IsSocket(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A listening, close-on-exec, non-blocking socket at `path`, readable and
+// writable by this user only; -1 with `error` set.
+int ListenAt(const std::string& path, std::string& error) {
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        error = "socket path too long: " + path;
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        error = "cannot make a socket: " + Errno();
+        return -1;
+    }
+    const mode_t mask = ::umask(0077);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(mask);
+    if (!bound || ::listen(fd, 16) != 0) {
+        error = "cannot listen at " + path + ": " + Errno();
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+Server::Server(ServerConfig serverConfig) : config(std::move(serverConfig)) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::generic_category());
+    wakeRead = fds[0];
+    wakeWrite = fds[1];
+}
+
+Server::~Server() {
+    Shutdown();
+    if (signalWakeFd == wakeWrite) signalWakeFd = -1;
+    ::close(wakeRead);
+    ::close(wakeWrite);
+}
+
+bool Server::Listen(std::string& error) {
+    if (!sp::PrepareDirectory(config.dir, true, error)) return false;
+    const std::string control = ControlSocketPath(config.dir);
+    if (Connectable(control)) {
+        error = "another coralsim already serves " + config.dir + " (stop it with: coralsim --dir " +
+                config.dir + " ctl stop)";
+        return false;
+    }
+    if (!ClearStaleSockets(error) || !CreateInterfaces(error)) return false;
+    for (auto& endpoint : endpoints)
+        if (!Bind(*endpoint, error)) return false;
+    ::unlink(control.c_str());
+    controlFd = ListenAt(control, error);
+    if (controlFd < 0) return false;
+    listening = true;
+    return true;
+}
+
+// Sockets nobody answers on are left over from a simulator that did not
+// end cleanly; clients would list them as interfaces that fail to open.
+bool Server::ClearStaleSockets(std::string& error) {
+    const std::string control = ControlSocketPath(config.dir);
+    if (Exists(control) && !IsSocket(control)) {
+        error = control + " exists and is not a socket";
+        return false;
+    }
+    std::vector<std::string> stale = sp::ListEndpoints(config.dir);
+    stale.push_back(control);
+    for (const std::string& path : stale)
+        if (IsSocket(path) && !Connectable(path)) ::unlink(path.c_str());
+    for (size_t i = 0; i < config.models.size(); ++i) {
+        const std::string path = sp::EndpointPath(config.dir, InterfaceName(i, config.models[i]));
+        if (Exists(path)) {
+            error = path + (IsSocket(path) ? " is served by another process" : " is not a socket");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Server::CreateInterfaces(std::string& error) {
+    try {
+        if (!config.stateDir.empty()) {
+            std::filesystem::create_directories(config.stateDir);
+            std::filesystem::permissions(config.stateDir, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
+        }
+        for (size_t i = 0; i < config.models.size(); ++i) {
+            auto endpoint = std::make_unique<Endpoint>();
+            const std::string name = InterfaceName(i, config.models[i]);
+            std::filesystem::path flash;
+            if (!config.stateDir.empty()) flash = std::filesystem::path(config.stateDir) / (name + ".flash");
+            endpoint->iface = std::make_unique<Interface>(config.models[i], name, flash);
+            endpoint->path = sp::EndpointPath(config.dir, name);
+            endpoints.push_back(std::move(endpoint));
+        }
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
+bool Server::Bind(Endpoint& endpoint, std::string& error) {
+    if (endpoint.ownsFile) ::unlink(endpoint.path.c_str());
+    endpoint.fd = ListenAt(endpoint.path, error);
+    if (endpoint.fd < 0) return false;
+    endpoint.ownsFile = true;
+    return true;
+}
+
+void Server::Stop() {
+    const char byte = 'q';
+    stopRequested = true;
+    [[maybe_unused]] ssize_t ignored = ::write(wakeWrite, &byte, 1);
+}
+
+void Server::StopOnSignals() {
+    signalWakeFd = wakeWrite;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+void Server::Run() {
+    while (listening && !stopRequested && !signalled) {
+        std::vector<pollfd> fds{{wakeRead, POLLIN, 0}, {controlFd, POLLIN, 0}};
+        std::vector<Endpoint*> polled;
+        for (auto& endpoint : endpoints) {
+            if (endpoint->fd < 0) continue;
+            fds.push_back({endpoint->fd, POLLIN, 0});
+            polled.push_back(endpoint.get());
+        }
+        // The time-out only paces the reaping of finished connections.
+        const int ready = ::poll(fds.data(), fds.size(), 1000);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0) {
+            char drain[64];
+            while (::read(wakeRead, drain, sizeof drain) > 0) {}
+            if (fds[1].revents & POLLIN) ServeControl();
+            for (size_t i = 0; i < polled.size(); ++i)
+                if (fds[i + 2].revents & POLLIN) AcceptInterface(*polled[i]);
+        }
+        Reap(false);
+    }
+    Shutdown();
+}
+
+void Server::AcceptInterface(Endpoint& endpoint) {
+    if (endpoint.fd < 0) return;  // unplugged by a control command just now
+    const int fd = ::accept4(endpoint.fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    // Anyone who can reach the socket could otherwise drive the interface
+    // and rewrite its flash.
+    if (!sp::PeerIsCurrentUser(fd)) {
+        ::close(fd);
+        return;
+    }
+    auto connection = std::make_unique<Connection>();
+    connection->fd = fd;
+    connection->endpoint = &endpoint;
+    Connection* raw = connection.get();
+    Interface* iface = endpoint.iface.get();
+    try {
+        connection->thread = std::thread([raw, iface] {
+            const sp::IoControlFunction call = [iface](uint32_t code, const void* in, uint32_t inLength,
+                                                       void* out, uint32_t outLength,
+                                                       uint32_t& bytesReturned) {
+                return iface->IoControl(code, in, inLength, out, outLength, bytesReturned);
+            };
+            while (sp::ServeOne(raw->fd, call)) {}
+            raw->done = true;
+        });
+    } catch (const std::system_error&) {
+        ::close(fd);
+        return;
+    }
+    connections.push_back(std::move(connection));
+}
+
+// A control client gets a few seconds to send its command and take the
+// answer; the interfaces are not held up longer than that.
+void Server::ServeControl() {
+    const int fd = ::accept4(controlFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (sp::PeerIsCurrentUser(fd)) {
+        const timeval limit{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        std::vector<std::string> words;
+        if (ReadControlRequest(fd, words)) WriteControlReply(fd, RunControl(*this, words));
+    }
+    ::close(fd);
+}
+
+void Server::Reap(bool all) {
+    for (auto it = connections.begin(); it != connections.end();) {
+        Connection& c = **it;
+        if (all) ::shutdown(c.fd, SHUT_RDWR);
+        if (!all && !c.done) {
+            ++it;
+            continue;
+        }
+        if (c.thread.joinable()) c.thread.join();
+        ::close(c.fd);
+        it = connections.erase(it);
+    }
+}
+
+void Server::Shutdown() {
+    for (auto& endpoint : endpoints) {
+        if (endpoint->fd >= 0) ::close(endpoint->fd);
+        endpoint->fd = -1;
+        if (endpoint->ownsFile) ::unlink(endpoint->path.c_str());
+        endpoint->ownsFile = false;
+    }
+    if (controlFd >= 0) {
+        ::close(controlFd);
+        ::unlink(ControlSocketPath(config.dir).c_str());
+        controlFd = -1;
+    }
+    listening = false;
+    Reap(true);
+}
+
+std::vector<Interface*> Server::Interfaces() {
+    std::vector<Interface*> all;
+    for (auto& endpoint : endpoints) all.push_back(endpoint->iface.get());
+    return all;
+}
+
+Server::Endpoint* Server::EndpointFor(const Interface& iface) {
+    for (auto& endpoint : endpoints)
+        if (endpoint->iface.get() == &iface) return endpoint.get();
+    return nullptr;
+}
+
+std::string Server::EndpointOf(const Interface& iface) {
+    const Endpoint* endpoint = EndpointFor(iface);
+    return endpoint ? endpoint->path : std::string();
+}
+
+// Like pulling the cable: open connections drop, and the socket file stays
+// but nobody answers on it, so a client still lists the interface and then
+// fails to open it.
+void Server::Unplug(Interface& iface) {
+    iface.Unplug();
+    Endpoint* endpoint = EndpointFor(iface);
+    if (!endpoint) return;
+    if (endpoint->fd >= 0) ::close(endpoint->fd);
+    endpoint->fd = -1;
+    for (auto& connection : connections)
+        if (connection->endpoint == endpoint) ::shutdown(connection->fd, SHUT_RDWR);
+}
+
+bool Server::Replug(Interface& iface, std::string& error) {
+    Endpoint* endpoint = EndpointFor(iface);
+    if (endpoint && endpoint->fd < 0 && listening && !Bind(*endpoint, error)) return false;
+    iface.Replug();
+    return true;
+}
+
+}  // namespace coralsim::daemon

@@ -1,0 +1,74 @@
+// The simulator's server: one Unix socket per simulated interface, speaking
+// the socket link's protocol, and the control socket of `coralsim ctl`.
+// The main thread accepts connections and runs control commands; each
+// interface connection has a thread of its own, so a client that stalls
+// or dies half-way through a request holds up nobody else.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/daemon/control.h"
+#include "sim/interface.h"
+
+namespace coralsim::daemon {
+
+struct ServerConfig {
+    std::string dir;       // endpoint directory
+    std::string stateDir;  // flash files; empty: flash in memory only
+    std::vector<Model> models;
+};
+
+class Server : public ControlHost {
+public:
+    explicit Server(ServerConfig config);
+    ~Server() override;
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Prepares the directory, refuses one another simulator serves, removes
+    // stale sockets, builds the interfaces and listens on every socket.
+    bool Listen(std::string& error);
+    // Serves until Stop() or a stop signal; then removes the sockets.
+    void Run();
+
+    // Safe from any thread and from a signal handler's point of view: it
+    // only writes to a pipe.
+    void Stop() override;
+    // Makes SIGTERM and SIGINT stop this server.
+    void StopOnSignals();
+
+    // ControlHost
+    std::vector<Interface*> Interfaces() override;
+    std::string EndpointOf(const Interface& iface) override;
+    void Unplug(Interface& iface) override;
+    bool Replug(Interface& iface, std::string& error) override;
+
+private:
+    struct Endpoint;
+    struct Connection;
+
+    bool Bind(Endpoint& endpoint, std::string& error);
+    bool CreateInterfaces(std::string& error);
+    bool ClearStaleSockets(std::string& error);
+    void AcceptInterface(Endpoint& endpoint);
+    void ServeControl();
+    void Reap(bool all);
+    void Shutdown();
+    Endpoint* EndpointFor(const Interface& iface);
+
+    ServerConfig config;
+    std::vector<std::unique_ptr<Endpoint>> endpoints;
+    std::vector<std::unique_ptr<Connection>> connections;
+    int controlFd = -1;
+    int wakeRead = -1;
+    int wakeWrite = -1;
+    bool listening = false;
+    std::atomic<bool> stopRequested{false};
+};
+
+}  // namespace coralsim::daemon
