@@ -18,7 +18,18 @@ TFaderReadout::TFaderReadout(QWidget* owner) : QLabel(owner) {
 
 void TFaderReadout::SetCaption(int32_t gainDb) {
     const QString caption = QString::number(gainDb);
-    if (caption != text()) setText(caption);
+    if (caption == text()) return;
+    setText(caption);
+    FitCaption();
+}
+
+void TFaderReadout::FitCaption() {
+    // The readout's place under a fader is 13 pixels wide, too narrow for
+    // "-128"; it grows about its centre instead of cutting the number.
+    const int needed = fontMetrics().horizontalAdvance(text()) + 2;
+    if (width() >= needed) return;
+    const int centre = x() + width() / 2;
+    setGeometry(centre - needed / 2, y(), needed, height());
 }
 
 void TFaderReadout::mouseReleaseEvent(QMouseEvent* event) {

@@ -18,5 +18,6 @@ public:
     std::function<void(void* context)> clickHandler;
 
 protected:
+    void FitCaption();
     void mouseReleaseEvent(QMouseEvent* event) override;
 };

@@ -89,6 +89,17 @@ TEST_F(FaderTest, ReadsAndShowsTheHardwareGain) {
     EXPECT_TRUE(log.empty()) << "reading the hardware writes nothing";
 }
 
+TEST_F(FaderTest, ReadoutGrowsAboutItsCentreToShowTheFloor) {
+    auto* readout = new TFaderReadout(&window);
+    readout->setGeometry(31, 467, 13, 15);
+    readout->SetCaption(-6);
+    EXPECT_EQ(readout->geometry(), QRect(31, 467, 13, 15));
+    readout->SetCaption(-128);
+    EXPECT_GE(readout->width(), readout->fontMetrics().horizontalAdvance("-128"));
+    EXPECT_NEAR(readout->geometry().center().x(), QRect(31, 467, 13, 15).center().x(), 1);
+    EXPECT_EQ(readout->y(), 467);
+}
+
 TEST_F(FaderTest, DrawsTheThumbOverTheTrackAtItsPosition) {
     RecordingFader& f = MakeFader(1677721);  // -20 dB, thumb at 106
     QImage expected = Bitmap("faderbackground");

@@ -1,0 +1,66 @@
+// controls-gallery: every control of the console, in its states, on the
+// desk of either model, for design review.
+//
+//   controls-gallery [--model cb8|cb12] [--screenshot FILE]
+//
+// Without --model both desks are shown, one above the other. With
+// --screenshot the gallery is written to FILE as PNG and the program ends.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "device/wire.h"
+#include "tools/controls-gallery/gallerydesk.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("controls-gallery"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The console's controls on both desks."));
+    parser.addHelpOption();
+    const QCommandLineOption modelOption(QStringLiteral("model"),
+                                         QStringLiteral("Show one desk: cb8 or cb12."),
+                                         QStringLiteral("model"));
+    const QCommandLineOption shotOption(QStringLiteral("screenshot"),
+                                        QStringLiteral("Write the gallery to FILE (PNG) and exit."),
+                                        QStringLiteral("FILE"));
+    parser.addOption(modelOption);
+    parser.addOption(shotOption);
+    parser.process(app);
+
+    std::vector<uint32_t> models{wire::kModelCodeCB8, wire::kModelCodeCB12};
+    if (parser.isSet(modelOption)) {
+        const QString m = parser.value(modelOption).toLower();
+        if (m == QLatin1String("cb8"))
+            models = {wire::kModelCodeCB8};
+        else if (m == QLatin1String("cb12"))
+            models = {wire::kModelCodeCB12};
+        else {
+            std::fprintf(stderr, "controls-gallery: unknown model \"%s\" (cb8 or cb12)\n",
+                         qPrintable(parser.value(modelOption)));
+            return 2;
+        }
+    }
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("CoralBeam controls gallery"));
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    for (uint32_t code : models) column->addWidget(new GalleryDesk(code), 0, Qt::AlignLeft);
+    window.setStyleSheet(QStringLiteral("background: #202020;"));
+
+    if (parser.isSet(shotOption)) {
+        window.show();
+        QApplication::processEvents();
+        const QString file = parser.value(shotOption);
+        if (!window.grab().save(file, "PNG")) {
+            std::fprintf(stderr, "controls-gallery: cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+        return 0;
+    }
+    window.show();
+    return app.exec();
+}
