@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -111,7 +112,11 @@ private:
     bool IndexedGet(const wire::Op& op, std::initializer_list<int32_t> index, size_t resultWord,
                     int32_t& value);
     bool ReadCaps();
+    bool MeterCountsValid() const;
     void Fail(const char* text);
+    // The open handle, shared so a call made without the device mutex
+    // (GetDriverInfo) keeps it alive while Close() runs on another thread.
+    std::shared_ptr<driver::Handle> CurrentHandle();
 
     driver::Link& link;
     char devicePath[260] = {};
@@ -121,7 +126,9 @@ private:
     std::array<uint8_t, wire::kDriverInfoBytes> driverInfo{};
     uint32_t meterBufferLength = 0;
     std::vector<uint8_t> meterBuffer;
-    std::unique_ptr<driver::Handle> handle;  // null while closed
+    char modelName[wire::caps::kModelNameBytes] = {};
+    std::shared_ptr<driver::Handle> handle;  // null while closed
+    std::mutex handleMutex;                  // guards `handle` itself, never held across a call
     int openCount = 0;
     std::mutex mutex;
     CVelk1394* next = nullptr;
