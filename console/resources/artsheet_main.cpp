@@ -133,5 +133,6 @@ int main(int argc, char** argv) {
     ok = save(zoom(cb8, QRect(0, 0, 230, 518), 3), dir, "artwork-zoom-strips.png") && ok;
     ok = save(zoom(cb8, QRect(530, 0, 247, 518), 3), dir, "artwork-zoom-master.png") && ok;
     ok = save(zoom(cb8, QRect(0, 80, 112, 160), 5), dir, "artwork-zoom-knobs.png") && ok;
+    ok = save(zoom(cb12, QRect(560, 0, 325, 150), 3), dir, "artwork-zoom-top.png") && ok;
     return ok ? 0 : 1;
 }

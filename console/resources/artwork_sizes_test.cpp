@@ -251,8 +251,11 @@ struct Desk {
     int tabWidth;
     int inputStrips;
     int lampX;
+    int playbackX;
+    int masterX;
 };
-const Desk kDesks[] = {{"cb8background", "cb8tabs", 760, 10, 656}, {"cb12background", "cb12tabs", 876, 12, 764}};
+const Desk kDesks[] = {{"cb8background", "cb8tabs", 760, 10, 656, 540, 648},
+                       {"cb12background", "cb12tabs", 876, 12, 764, 648, 756}};
 
 TEST(Backgrounds, TabRowMatchesTheBarsFirstFrame) {
     for (const Desk& d : kDesks) {
@@ -300,6 +303,18 @@ TEST(Backgrounds, LightGroundBehindLabelsAndReadouts) {
             EXPECT_GT(meanLuma(bg, QRect(x + 16, 87, 40, 30)), 150.0) << d.background << " label " << strip;
             EXPECT_GT(meanLuma(bg, QRect(x + 17, 176, 40, 15)), 140.0) << d.background << " pan " << strip;
             EXPECT_GT(meanLuma(bg, QRect(x + 31, 467, 13, 15)), 140.0) << d.background << " gain " << strip;
+        }
+        // Playback strips and the master section: labels at row 182, and
+        // readouts under their faders.
+        const struct {
+            int labelX, readoutX;
+        } kOthers[] = {{d.playbackX + 16, d.playbackX + 31},
+                       {d.playbackX + 70, d.playbackX + 85},
+                       {d.masterX + 16, d.masterX + 32},
+                       {d.masterX + 70, d.masterX + 85}};
+        for (const auto& o : kOthers) {
+            EXPECT_GT(meanLuma(bg, QRect(o.labelX, 182, 40, 30)), 150.0) << d.background << " label at " << o.labelX;
+            EXPECT_GT(meanLuma(bg, QRect(o.readoutX, 467, 13, 15)), 140.0) << d.background << " gain at " << o.readoutX;
         }
     }
 }
