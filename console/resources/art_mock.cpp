@@ -27,6 +27,9 @@ void drawKeyed(QImage& dst, const QImage& src, QPoint at) {
         }
 }
 
+// The console sets its labels in a 12-pixel cell, which is a 10-pixel face.
+constexpr double kLabelPixels = 10.0;
+
 struct Desk {
     QImage img;
     QPainter p;
@@ -36,7 +39,7 @@ struct Desk {
 };
 
 void label(QPainter& p, const QRect& r, const QString& text) {
-    p.setFont(legendFont(11.0, false));
+    p.setFont(legendFont(kLabelPixels, false));
     p.setPen(QColor(0x10, 0x10, 0x10));
     p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, text);
 }
@@ -49,7 +52,7 @@ void fader(Desk& d, const QRect& r, double db, const QRect& readout) {
     drawKeyed(d.img, loadBitmap("faderthumb"), r.topLeft() + QPoint(0, faderPosition(db)));
     d.p.begin(&d.img);
     d.p.setRenderHint(QPainter::TextAntialiasing, true);
-    d.p.setFont(legendFont(11.0, false));
+    d.p.setFont(legendFont(kLabelPixels, false));
     d.p.setPen(QColor(0x10, 0x10, 0x10));
     const int shown = db < -128 ? -128 : int(db);
     d.p.drawText(readout.adjusted(-8, 0, 8, 0), Qt::AlignCenter, QString::number(shown));
