@@ -1,6 +1,7 @@
 #include "sim/flash.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,12 +103,26 @@ void Flash::CreateFactoryFile() {
 }
 
 void Flash::Load() {
-    fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) throw FileError(file, "cannot be opened: " + Errno());
+    const int opened = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (opened < 0) throw FileError(file, "cannot be opened: " + Errno());
+    try {
+        // Two simulators writing one flash would corrupt it behind each other's back.
+        if (::flock(opened, LOCK_EX | LOCK_NB) != 0)
+            throw FileError(file, errno == EWOULDBLOCK ? "is in use by another simulated interface"
+                                                       : "cannot be locked: " + Errno());
+        ReadWhole(opened);
+    } catch (...) {
+        ::close(opened);
+        throw;
+    }
+    fd = opened;
+}
+
+void Flash::ReadWhole(int from) {
     std::vector<uint8_t> bytes(wire::kFlashBytes + 1);
     size_t total = 0;
     for (;;) {
-        ssize_t n = ::read(fd, bytes.data() + total, bytes.size() - total);
+        ssize_t n = ::read(from, bytes.data() + total, bytes.size() - total);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw FileError(file, "cannot be read: " + Errno());
         if (n == 0 || (total += size_t(n)) == bytes.size()) break;

@@ -21,8 +21,9 @@ std::vector<uint32_t> FactoryImage();
 class Flash {
 public:
     // `file` empty: memory only. A missing file is created holding the
-    // factory image; an existing one must be exactly the flash's size.
-    // Throws std::runtime_error naming the file when it cannot be used.
+    // factory image; an existing one must be exactly the flash's size and
+    // not in use by another Flash. Throws std::runtime_error naming the
+    // file when it cannot be used.
     explicit Flash(std::filesystem::path file = {});
     ~Flash();
     Flash(const Flash&) = delete;
@@ -42,6 +43,7 @@ public:
 
 private:
     void Load();
+    void ReadWhole(int from);
     void CreateFactoryFile();
     bool Persist(uint32_t firstWord, const uint32_t* words, uint32_t count);
 

@@ -183,8 +183,32 @@ TEST(FlashTest, FirmwareVersionsAreReadFromFlashAtPowerOn) {
     iface.PowerCycle();
     EXPECT_EQ(CapsWord(iface, wire::caps::kFirmwareVersion2), newer);
     EXPECT_EQ(CapsWord(iface, wire::caps::kFirmwareVersion), wire::MakeVersion(1, 2, 0));
-    Interface restarted(Model::CB12, "restarted", file);
-    EXPECT_EQ(CapsWord(restarted, wire::caps::kFirmwareVersion2), newer);
+}
+
+TEST(FlashTest, FirmwareVersionsComeFromTheFileAtConstruction) {
+    simtest::TempDir dir;
+    const auto file = dir.Path() / "cb8.flash";
+    const uint32_t newer = wire::MakeVersion(2, 0, 1);
+    {
+        Interface iface(Model::CB8, "updated", file);
+        ASSERT_EQ(Erase(iface, wire::SectorStart(wire::kFirmwareVersionAddress)), wire::kResultOk);
+        ASSERT_EQ(Write(iface, wire::kFirmwareVersionAddress, {newer}), wire::kResultOk);
+    }
+    Interface restarted(Model::CB8, "restarted", file);
+    EXPECT_EQ(CapsWord(restarted, wire::caps::kFirmwareVersion), newer);
+    EXPECT_EQ(CapsWord(restarted, wire::caps::kFirmwareVersion2), wire::MakeVersion(1, 2, 0));
+}
+
+TEST(FlashTest, AFileInUseByAnotherInterfaceIsRefused) {
+    simtest::TempDir dir;
+    const auto file = dir.Path() / "shared.flash";
+    Interface first(Model::CB8, "first", file);
+    try {
+        Interface second(Model::CB8, "second", file);
+        ADD_FAILURE() << "a second interface opened the same flash file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+    }
 }
 
 class FlashBusyTest : public ::testing::Test {
