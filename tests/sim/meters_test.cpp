@@ -111,8 +111,11 @@ TEST_F(MetersTest, SoloLeavesOnlySoloedInputsOnThatPair) {
     Set(op::kSetMonitorGain, {2, 0, Gain(1)});  // input 2 onto pair 0 as well, hard left
     Set(op::kSetMonitorGain, {2, 2, Gain(1)});
     ExpectLevel(Output(0), Db(-6) + Db(-12));
+    iface.SetInputSignal(1, -10);  // odd input: hard right on pair 0
+    ExpectLevel(Output(1), Db(-10));
     Set(op::kSetMonitorSolo, {2, 0, 1});
     ExpectLevel(Output(0), Db(-12));
+    EXPECT_EQ(Output(1), 0);  // the solo on the pair silences input 1 on both its busses
     // Pair 1 has no solo of its own: input 2 still reaches it.
     ExpectLevel(Output(2), Db(-12));
     Set(op::kSetMonitorSolo, {0, 0, 1});
