@@ -1,0 +1,4 @@
+#include "device/driver/link.h"
+#include "tools/flashimage/flashimage.h"
+
+int main(int argc, char** argv) { return flashimage::Run({argv, argv + argc}, driver::DefaultLink()); }
