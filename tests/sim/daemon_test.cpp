@@ -26,12 +26,12 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-class DaemonTest : public ::testing::Test {
+class SimDaemonTest : public ::testing::Test {
 protected:
     simtest::TempDir root;
 };
 
-TEST_F(DaemonTest, InterfacesAreNamedAndListedInModelOrder) {
+TEST_F(SimDaemonTest, InterfacesAreNamedAndListedInModelOrder) {
     RunningServer sim(root.Path(), {Model::CB12, Model::CB8, Model::CB8});
     const auto reply = sim.Ctl({"list"});
     ASSERT_EQ(reply.status, kControlOk);
@@ -46,7 +46,7 @@ TEST_F(DaemonTest, InterfacesAreNamedAndListedInModelOrder) {
                                         sim.Endpoint("03-cb8")}));
 }
 
-TEST_F(DaemonTest, ARequestOverTheSocketReachesTheInterface) {
+TEST_F(SimDaemonTest, ARequestOverTheSocketReachesTheInterface) {
     RunningServer sim(root.Path(), {Model::CB8, Model::CB12});
     Client client(sim.Endpoint("02-cb12"));
     ASSERT_TRUE(client.Connected());
@@ -63,7 +63,7 @@ TEST_F(DaemonTest, ARequestOverTheSocketReachesTheInterface) {
     EXPECT_EQ(sim.Ctl({"state", "01-cb8"}).text.find("\"pan\":99"), std::string::npos);
 }
 
-TEST_F(DaemonTest, ALengthOverTheLimitClosesThatConnectionOnly) {
+TEST_F(SimDaemonTest, ALengthOverTheLimitClosesThatConnectionOnly) {
     RunningServer sim(root.Path(), {Model::CB8});
     Client bad(sim.Endpoint("01-cb8"));
     Client good(sim.Endpoint("01-cb8"));
@@ -78,7 +78,7 @@ TEST_F(DaemonTest, ALengthOverTheLimitClosesThatConnectionOnly) {
     EXPECT_TRUE(ok);
 }
 
-TEST_F(DaemonTest, AClientStuckOrDeadMidRequestHoldsUpNobody) {
+TEST_F(SimDaemonTest, AClientStuckOrDeadMidRequestHoldsUpNobody) {
     RunningServer sim(root.Path(), {Model::CB8});
     Client stuck(sim.Endpoint("01-cb8"));
     uint8_t partial[6] = {0x04, 0x20, 0x1D, 0x00, 28, 0};
@@ -95,7 +95,7 @@ TEST_F(DaemonTest, AClientStuckOrDeadMidRequestHoldsUpNobody) {
     EXPECT_EQ(sim.Ctl({"list"}).status, kControlOk);
 }
 
-TEST_F(DaemonTest, UnplugDropsConnectionsAndRefusesNewOnesUntilReplug) {
+TEST_F(SimDaemonTest, UnplugDropsConnectionsAndRefusesNewOnesUntilReplug) {
     RunningServer sim(root.Path(), {Model::CB8});
     Client before(sim.Endpoint("01-cb8"));
     std::vector<uint8_t> block;
@@ -115,7 +115,7 @@ TEST_F(DaemonTest, UnplugDropsConnectionsAndRefusesNewOnesUntilReplug) {
     EXPECT_EQ(wire::GetWord(block.data(), wire::kWordParam2), 777u);
 }
 
-TEST_F(DaemonTest, ControlCommandsChangeTheStateTheyName) {
+TEST_F(SimDaemonTest, ControlCommandsChangeTheStateTheyName) {
     RunningServer sim(root.Path(), {Model::CB8});
     const struct {
         std::vector<std::string> words;
@@ -142,7 +142,7 @@ TEST_F(DaemonTest, ControlCommandsChangeTheStateTheyName) {
     }
 }
 
-TEST_F(DaemonTest, PowerCycleRestoresThePowerOnMixer) {
+TEST_F(SimDaemonTest, PowerCycleRestoresThePowerOnMixer) {
     RunningServer sim(root.Path(), {Model::CB8});
     Client client(sim.Endpoint("01-cb8"));
     std::vector<uint8_t> block;
@@ -152,7 +152,7 @@ TEST_F(DaemonTest, PowerCycleRestoresThePowerOnMixer) {
     EXPECT_EQ(sim.Ctl({"state", "01-cb8"}).text.find("\"pan\":99"), std::string::npos);
 }
 
-TEST_F(DaemonTest, FlashReadShowsWordsInHex) {
+TEST_F(SimDaemonTest, FlashReadShowsWordsInHex) {
     RunningServer sim(root.Path(), {Model::CB12});
     const auto reply = sim.Ctl({"flash-read", "01-cb12", "0x13FFF8", "2"});
     ASSERT_EQ(reply.status, kControlOk);
@@ -162,7 +162,7 @@ TEST_F(DaemonTest, FlashReadShowsWordsInHex) {
               "ffffffff ffffffff ffffffff ffffffff ffffffff ffffffff ffffffff ffffffff\nffffffff\n");
 }
 
-TEST_F(DaemonTest, BadCommandsAreRefusedWithAReason) {
+TEST_F(SimDaemonTest, BadCommandsAreRefusedWithAReason) {
     RunningServer sim(root.Path(), {Model::CB8});
     const struct {
         std::vector<std::string> words;
@@ -193,7 +193,7 @@ TEST_F(DaemonTest, BadCommandsAreRefusedWithAReason) {
     }
 }
 
-TEST_F(DaemonTest, ASecondSimulatorOnTheSameDirectoryIsRefused) {
+TEST_F(SimDaemonTest, ASecondSimulatorOnTheSameDirectoryIsRefused) {
     RunningServer first(root.Path(), {Model::CB8});
     coralsim::daemon::Server second({first.dir, (root.Path() / "state2").string(), {Model::CB12}});
     std::string error;
@@ -212,7 +212,7 @@ int DeadSocket(const std::string& path) {
     return rc;
 }
 
-TEST_F(DaemonTest, StaleSocketsOfAnEarlierRunAreRemoved) {
+TEST_F(SimDaemonTest, StaleSocketsOfAnEarlierRunAreRemoved) {
     const auto run = root.Path() / "run";
     std::filesystem::create_directory(run);
     std::filesystem::permissions(run, std::filesystem::perms::owner_all,
@@ -225,7 +225,7 @@ TEST_F(DaemonTest, StaleSocketsOfAnEarlierRunAreRemoved) {
     EXPECT_TRUE(Client(sim.Endpoint("01-cb8")).Connected());
 }
 
-TEST_F(DaemonTest, FlashSurvivesARestartAndStopRemovesTheSockets) {
+TEST_F(SimDaemonTest, FlashSurvivesARestartAndStopRemovesTheSockets) {
     std::string dir;
     {
         RunningServer sim(root.Path(), {Model::CB8});

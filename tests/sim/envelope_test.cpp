@@ -55,7 +55,7 @@ const WellFormed kEveryOp[] = {
     {"GetFlashReady", op::kGetFlashReady, {}},
 };
 
-class EnvelopeTest : public ::testing::TestWithParam<Model> {
+class SimEnvelopeTest : public ::testing::TestWithParam<Model> {
 protected:
     Interface iface{GetParam(), "test"};
     uint32_t ReplyBytes(const wire::Op& o) const {
@@ -63,7 +63,7 @@ protected:
     }
 };
 
-TEST_P(EnvelopeTest, EveryOperationIsAcceptedInItsExactShape) {
+TEST_P(SimEnvelopeTest, EveryOperationIsAcceptedInItsExactShape) {
     for (const WellFormed& c : kEveryOp) {
         SCOPED_TRACE(c.name);
         const simtest::Reply reply = Send(iface, c.op, c.params, {}, simtest::MeterBytes(GetParam()));
@@ -81,7 +81,7 @@ TEST_P(EnvelopeTest, EveryOperationIsAcceptedInItsExactShape) {
 
 enum class Fault { WrongSizeWord, ShortInput, ShortOutput };
 
-TEST_P(EnvelopeTest, EveryMalformedRequestIsRefusedAsInvalidNotBusy) {
+TEST_P(SimEnvelopeTest, EveryMalformedRequestIsRefusedAsInvalidNotBusy) {
     const struct {
         const char* name;
         Fault fault;
@@ -110,7 +110,7 @@ TEST_P(EnvelopeTest, EveryMalformedRequestIsRefusedAsInvalidNotBusy) {
     }
 }
 
-TEST_P(EnvelopeTest, UnknownCategoryOrCodeIsRefused) {
+TEST_P(SimEnvelopeTest, UnknownCategoryOrCodeIsRefused) {
     const wire::Op unknown[] = {
         {2, 0, 6, 28, 204},  // no category 2
         {7, 0, 6, 28, 204},  // nor 7
@@ -129,26 +129,26 @@ TEST_P(EnvelopeTest, UnknownCategoryOrCodeIsRefused) {
     }
 }
 
-TEST_P(EnvelopeTest, RefusedSetChangesNothing) {
+TEST_P(SimEnvelopeTest, RefusedSetChangesNothing) {
     Send(iface, op::kSetMonitorGain, {0, 0, 12345}, {.sizeWord = 8});
     Send(iface, op::kSetBusOutMute, {0, 1}, {.sent = 32});
     EXPECT_NE(Send(iface, op::kGetMonitorGain, {0, 0}).Int(wire::kWordParam3), 12345);
     EXPECT_EQ(Send(iface, op::kGetBusOutMute, {0}).Int(wire::kWordParam2), 0);
 }
 
-TEST_P(EnvelopeTest, LongerBuffersAreAcceptedAndTheReplyKeepsItsLength) {
+TEST_P(SimEnvelopeTest, LongerBuffersAreAcceptedAndTheReplyKeepsItsLength) {
     const simtest::Reply reply = Send(iface, op::kGetHardwareCaps, {}, {.sent = 292, .outLength = 600});
     EXPECT_TRUE(reply.Done());
     EXPECT_EQ(reply.bytesReturned, op::kGetHardwareCaps.out);
 }
 
-TEST_P(EnvelopeTest, TooShortToNameAnOperationIsRefused) {
+TEST_P(SimEnvelopeTest, TooShortToNameAnOperationIsRefused) {
     const simtest::Reply reply = simtest::Raw(iface, wire::kCommandCode, std::vector<uint8_t>(20, 0), 292);
     ASSERT_TRUE(reply.ok);
     EXPECT_EQ(reply.Status(), wire::kStatusInvalid);
 }
 
-TEST_P(EnvelopeTest, OtherControlCodesFailTheCall) {
+TEST_P(SimEnvelopeTest, OtherControlCodesFailTheCall) {
     for (uint32_t code : {0u, 0x1D2000u, 0x1D200Cu, 0x222004u}) {
         const simtest::Reply reply =
             simtest::Raw(iface, code, std::vector<uint8_t>(wire::kBlockBytes, 0), 292);
@@ -159,7 +159,7 @@ TEST_P(EnvelopeTest, OtherControlCodesFailTheCall) {
 
 // The in-process link hands the same block as input and output, as the
 // device layer does with its one request block.
-TEST_P(EnvelopeTest, InputAndOutputMayBeOneBuffer) {
+TEST_P(SimEnvelopeTest, InputAndOutputMayBeOneBuffer) {
     uint8_t block[wire::kBlockBytes] = {};
     wire::PutWord(block, wire::kWordSize, op::kReadFlash.sizeWord);
     wire::PutWord(block, wire::kWordCategory, op::kReadFlash.category);
@@ -174,7 +174,7 @@ TEST_P(EnvelopeTest, InputAndOutputMayBeOneBuffer) {
     EXPECT_EQ(wire::GetWord(block, wire::kWordParam1), wire::kFirmwareVersionAddress);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, EnvelopeTest, ::testing::Values(Model::CB8, Model::CB12),
+INSTANTIATE_TEST_SUITE_P(Models, SimEnvelopeTest, ::testing::Values(Model::CB8, Model::CB12),
                          [](const auto& info) { return info.param == Model::CB8 ? "CB8" : "CB12"; });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sim/interface.h"
+#include "sim/json_writer.h"
 #include "sim_support.h"
 
 namespace {
@@ -16,7 +17,7 @@ using coralsim::Model;
 using simtest::Send;
 namespace op = wire::op;
 
-TEST(FaultsTest, BusyAnswersCountDownThenRequestsRunAgain) {
+TEST(SimFaultsTest, BusyAnswersCountDownThenRequestsRunAgain) {
     const struct {
         BusyKind kind;
         uint32_t status;
@@ -40,7 +41,7 @@ TEST(FaultsTest, BusyAnswersCountDownThenRequestsRunAgain) {
     }
 }
 
-TEST(FaultsTest, FailuresFailTheCallItselfForEveryControlCode) {
+TEST(SimFaultsTest, FailuresFailTheCallItselfForEveryControlCode) {
     Interface iface(Model::CB12, "fail");
     iface.InjectFailures(2);
     EXPECT_FALSE(Send(iface, op::kGetHardwareCaps).ok);
@@ -52,7 +53,7 @@ TEST(FaultsTest, FailuresFailTheCallItselfForEveryControlCode) {
     EXPECT_TRUE(Send(iface, op::kGetHardwareCaps).Done());
 }
 
-TEST(FaultsTest, UnpluggedInterfaceFailsEveryCallAndKeepsItsStateForTheReplug) {
+TEST(SimFaultsTest, UnpluggedInterfaceFailsEveryCallAndKeepsItsStateForTheReplug) {
     Interface iface(Model::CB8, "plug");
     ASSERT_TRUE(Send(iface, op::kSetBusOutGain, {3, 99}).Done());
     iface.Unplug();
@@ -71,7 +72,7 @@ std::vector<std::string> Lines(const std::filesystem::path& file) {
     return lines;
 }
 
-TEST(FaultsTest, TraceWritesOneLinePerRequestUntilStopped) {
+TEST(SimFaultsTest, TraceWritesOneLinePerRequestUntilStopped) {
     simtest::TempDir dir;
     const auto file = dir.Path() / "trace.txt";
     Interface iface(Model::CB8, "trace");
@@ -90,14 +91,14 @@ TEST(FaultsTest, TraceWritesOneLinePerRequestUntilStopped) {
     EXPECT_EQ(lines[1].size(), 9u + 2 * op::kGetFlags.sent);
 }
 
-TEST(FaultsTest, TraceToAnUnwritablePlaceIsRefused) {
+TEST(SimFaultsTest, TraceToAnUnwritablePlaceIsRefused) {
     Interface iface(Model::CB8, "trace");
     std::string error;
     EXPECT_FALSE(iface.StartTrace("/nonexistent-dir/trace.txt", error));
     EXPECT_NE(error.find("/nonexistent-dir/trace.txt"), std::string::npos);
 }
 
-TEST(FaultsTest, StateReportCarriesMixerClockAndFaults) {
+TEST(SimFaultsTest, StateReportCarriesMixerClockAndFaults) {
     Interface iface(Model::CB12, "state");
     Send(iface, op::kSetMonitorPan, {11, 11, 42});
     Send(iface, op::kSetClock, {2, 96000, 0});
@@ -114,6 +115,23 @@ TEST(FaultsTest, StateReportCarriesMixerClockAndFaults) {
     }
     EXPECT_EQ(json.front(), '{');
     EXPECT_EQ(json.back(), '}');
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimStateJsonTest, TextIsEscapedSoTheReportStaysJson) {
+    const struct {
+        const char* raw;
+        const char* escaped;
+    } cases[] = {
+        {"plain", "\"plain\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"C:\\dir", "\"C:\\\\dir\""},
+        {"line\nbreak\t", "\"line\\u000abreak\\u0009\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(coralsim::JsonEscape(c.raw), c.escaped) << c.raw;
 }
 
 }  // namespace

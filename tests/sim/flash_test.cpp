@@ -35,7 +35,7 @@ uint32_t CapsWord(Interface& iface, size_t field) {
     return wire::GetU32(Send(iface, op::kGetHardwareCaps).out.data(), wire::kCapsReplyOffset + field);
 }
 
-TEST(FlashTest, FactoryImageHoldsBothFirmwareRegionsAndNothingElse) {
+TEST(SimFlashTest, FactoryImageHoldsBothFirmwareRegionsAndNothingElse) {
     Interface iface(Model::CB8, "factory");
     const uint32_t version = wire::MakeVersion(1, 2, 0);
     EXPECT_EQ(iface.FlashWord(wire::kFirmwareVersionAddress), version);
@@ -55,7 +55,7 @@ TEST(FlashTest, FactoryImageHoldsBothFirmwareRegionsAndNothingElse) {
               iface.FlashWord(wire::kFirmwareRegion2Address));
 }
 
-TEST(FlashTest, EraseClearsExactlyOneSectorOfTheSizeAtItsAddress) {
+TEST(SimFlashTest, EraseClearsExactlyOneSectorOfTheSizeAtItsAddress) {
     const struct {
         uint32_t sector;
         uint32_t bytes;
@@ -85,7 +85,7 @@ TEST(FlashTest, EraseClearsExactlyOneSectorOfTheSizeAtItsAddress) {
     }
 }
 
-TEST(FlashTest, EraseRefusesAnAddressThatIsNotASectorStart) {
+TEST(SimFlashTest, EraseRefusesAnAddressThatIsNotASectorStart) {
     Interface iface(Model::CB8, "erase");
     for (uint32_t address : {0xE004u, 0x1000u, 0x12000u, 0x10004u, 0x200000u, 0xFFFF0000u}) {
         SCOPED_TRACE(testing::Message() << std::hex << address);
@@ -98,7 +98,7 @@ TEST(FlashTest, EraseRefusesAnAddressThatIsNotASectorStart) {
               Interface(Model::CB8, "fresh").FlashWord(wire::kFirmwareRegion2Address - 4));
 }
 
-TEST(FlashTest, WriteCanOnlyClearBits) {
+TEST(SimFlashTest, WriteCanOnlyClearBits) {
     Interface iface(Model::CB12, "nor");
     const uint32_t a = wire::kSessionSector + 0x100;
     ASSERT_EQ(Write(iface, a, {0xF0F0F0F0, 0x12345678}), wire::kResultOk);
@@ -110,7 +110,7 @@ TEST(FlashTest, WriteCanOnlyClearBits) {
     EXPECT_EQ(iface.FlashWord(a), 0xFF00FF00u);
 }
 
-TEST(FlashTest, ReadReturnsTheWordsInTheDataArea) {
+TEST(SimFlashTest, ReadReturnsTheWordsInTheDataArea) {
     Interface iface(Model::CB8, "read");
     const simtest::Reply reply = Send(iface, op::kReadFlash, {wire::kFirmwareVersionAddress - 248, 64});
     ASSERT_TRUE(reply.Done());
@@ -120,7 +120,7 @@ TEST(FlashTest, ReadReturnsTheWordsInTheDataArea) {
     EXPECT_EQ(reply.Word(wire::kWordData + 62), wire::MakeVersion(1, 2, 0));
 }
 
-TEST(FlashTest, ReadAndWriteRefuseRangesTheFlashDoesNotHave) {
+TEST(SimFlashTest, ReadAndWriteRefuseRangesTheFlashDoesNotHave) {
     Interface iface(Model::CB8, "ranges");
     const struct {
         const char* name;
@@ -146,7 +146,7 @@ TEST(FlashTest, ReadAndWriteRefuseRangesTheFlashDoesNotHave) {
     EXPECT_EQ(iface.FlashWord(wire::kFlashBytes - 4), wire::kErasedWord);
 }
 
-TEST(FlashTest, ContentsSurviveANewInterfaceOnTheSameFile) {
+TEST(SimFlashTest, ContentsSurviveANewInterfaceOnTheSameFile) {
     simtest::TempDir dir;
     const auto file = dir.Path() / "cb8.flash";
     {
@@ -161,7 +161,7 @@ TEST(FlashTest, ContentsSurviveANewInterfaceOnTheSameFile) {
     EXPECT_EQ(second.FlashWord(wire::kFirmwareVersionAddress), wire::MakeVersion(1, 2, 0));
 }
 
-TEST(FlashTest, AFileThatIsNotAWholeFlashIsRefused) {
+TEST(SimFlashTest, AFileThatIsNotAWholeFlashIsRefused) {
     simtest::TempDir dir;
     const auto file = dir.Path() / "short.flash";
     std::ofstream(file) << "not a flash";
@@ -171,7 +171,7 @@ TEST(FlashTest, AFileThatIsNotAWholeFlashIsRefused) {
 
 // The updater writes a new image and its version word; the running
 // firmware reports it only after the interface is switched off and on.
-TEST(FlashTest, FirmwareVersionsAreReadFromFlashAtPowerOn) {
+TEST(SimFlashTest, FirmwareVersionsAreReadFromFlashAtPowerOn) {
     simtest::TempDir dir;
     const auto file = dir.Path() / "cb12.flash";
     Interface iface(Model::CB12, "versions", file);
@@ -185,7 +185,7 @@ TEST(FlashTest, FirmwareVersionsAreReadFromFlashAtPowerOn) {
     EXPECT_EQ(CapsWord(iface, wire::caps::kFirmwareVersion), wire::MakeVersion(1, 2, 0));
 }
 
-TEST(FlashTest, FirmwareVersionsComeFromTheFileAtConstruction) {
+TEST(SimFlashTest, FirmwareVersionsComeFromTheFileAtConstruction) {
     simtest::TempDir dir;
     const auto file = dir.Path() / "cb8.flash";
     const uint32_t newer = wire::MakeVersion(2, 0, 1);
@@ -199,7 +199,7 @@ TEST(FlashTest, FirmwareVersionsComeFromTheFileAtConstruction) {
     EXPECT_EQ(CapsWord(restarted, wire::caps::kFirmwareVersion2), wire::MakeVersion(1, 2, 0));
 }
 
-TEST(FlashTest, AFileInUseByAnotherInterfaceIsRefused) {
+TEST(SimFlashTest, AFileInUseByAnotherInterfaceIsRefused) {
     simtest::TempDir dir;
     const auto file = dir.Path() / "shared.flash";
     Interface first(Model::CB8, "first", file);
@@ -211,9 +211,9 @@ TEST(FlashTest, AFileInUseByAnotherInterfaceIsRefused) {
     }
 }
 
-class FlashBusyTest : public ::testing::Test {
+class SimFlashBusyTest : public ::testing::Test {
 protected:
-    FlashBusyTest() {
+    SimFlashBusyTest() {
         iface.SetTimeSource([this] { return clock; });
         iface.SetFlashDelay(std::chrono::milliseconds(500));
     }
@@ -222,7 +222,7 @@ protected:
     Interface iface{Model::CB8, "busy"};
 };
 
-TEST_F(FlashBusyTest, EraseAndWriteKeepTheFlashBusyForTheDelay) {
+TEST_F(SimFlashBusyTest, EraseAndWriteKeepTheFlashBusyForTheDelay) {
     EXPECT_EQ(Ready(), wire::kResultOk);
     for (bool erase : {true, false}) {
         SCOPED_TRACE(erase ? "erase" : "write");
@@ -241,7 +241,7 @@ TEST_F(FlashBusyTest, EraseAndWriteKeepTheFlashBusyForTheDelay) {
     EXPECT_EQ(iface.FlashWord(wire::kSessionSector), 1u);
 }
 
-TEST_F(FlashBusyTest, AFailedEraseLeavesTheFlashReady) {
+TEST_F(SimFlashBusyTest, AFailedEraseLeavesTheFlashReady) {
     EXPECT_NE(Erase(iface, wire::kSessionSector + 4), wire::kResultOk);
     EXPECT_EQ(Ready(), wire::kResultOk);
 }

@@ -23,10 +23,10 @@ double Db(double db) { return kFull * std::pow(10.0, db / 20.0); }
 uint32_t Gain(double factor) { return uint32_t(int32_t(factor * wire::kUnityGain)); }
 constexpr uint32_t kSilence = uint32_t(-1000);
 
-class MetersTest : public ::testing::Test {
+class SimMetersTest : public ::testing::Test {
 public:
     // Input 0 alone at -6 dB full scale; every other input and pipe silent.
-    MetersTest() {
+    SimMetersTest() {
         for (int i = 0; i < 10; ++i) iface.SetInputSignal(i, -200);
         for (int i = 0; i < 10; ++i) iface.SetPipeSignal(i, -200);
         iface.SetInputSignal(0, -6);
@@ -48,7 +48,7 @@ void ExpectLevel(int32_t value, double expected) {
     EXPECT_GE(value, expected * (1 - coralsim::kMotionDepth) - 1);
 }
 
-TEST_F(MetersTest, ReplyCarriesStatusWordAndOutputsBeforeInputs) {
+TEST_F(SimMetersTest, ReplyCarriesStatusWordAndOutputsBeforeInputs) {
     iface.SetInputSignal(9, -20);
     const simtest::Reply reply = Poll();
     ASSERT_TRUE(reply.Done());
@@ -60,7 +60,7 @@ TEST_F(MetersTest, ReplyCarriesStatusWordAndOutputsBeforeInputs) {
     EXPECT_EQ(reply.Int(16 + 8), 0);
 }
 
-TEST_F(MetersTest, StatusWordShowsTheClocksPresentAndNowAndThenMidi) {
+TEST_F(SimMetersTest, StatusWordShowsTheClocksPresentAndNowAndThenMidi) {
     iface.SetClockPresent(0x15);
     uint32_t seen = 0;
     for (int i = 0; i < 120; ++i) {
@@ -72,30 +72,30 @@ TEST_F(MetersTest, StatusWordShowsTheClocksPresentAndNowAndThenMidi) {
     EXPECT_TRUE(seen & wire::meters::kMidiOutBit);
 }
 
-TEST_F(MetersTest, EachChangeShowsAtTheNextPoll) {
+TEST_F(SimMetersTest, EachChangeShowsAtTheNextPoll) {
     struct Step {
         const char* name;
-        std::function<void(MetersTest&)> change;
+        std::function<void(SimMetersTest&)> change;
         double bus0;
         double bus1;
     };
     const double centreLeft = std::cos(127.0 / 255 * std::numbers::pi / 2);
     const double centreRight = std::sin(127.0 / 255 * std::numbers::pi / 2);
     const Step steps[] = {
-        {"power-on: input 0 hard left on pair 0", [](MetersTest&) {}, Db(-6), 0},
+        {"power-on: input 0 hard left on pair 0", [](SimMetersTest&) {}, Db(-6), 0},
         {"fader to half",
-         [](MetersTest& t) { t.Set(op::kSetMonitorGain, {0, 0, Gain(0.5)}); }, Db(-6) * 0.5, 0},
+         [](SimMetersTest& t) { t.Set(op::kSetMonitorGain, {0, 0, Gain(0.5)}); }, Db(-6) * 0.5, 0},
         {"pan to the centre",
-         [](MetersTest& t) { t.Set(op::kSetMonitorPan, {0, 0, 127}); }, Db(-6) * 0.5 * centreLeft,
+         [](SimMetersTest& t) { t.Set(op::kSetMonitorPan, {0, 0, 127}); }, Db(-6) * 0.5 * centreLeft,
          Db(-6) * 0.5 * centreRight},
-        {"pan hard right", [](MetersTest& t) { t.Set(op::kSetMonitorPan, {0, 0, 255}); }, 0,
+        {"pan hard right", [](SimMetersTest& t) { t.Set(op::kSetMonitorPan, {0, 0, 255}); }, 0,
          Db(-6) * 0.5},
-        {"send muted", [](MetersTest& t) { t.Set(op::kSetMonitorMute, {0, 0, 1}); }, 0, 0},
-        {"send unmuted", [](MetersTest& t) { t.Set(op::kSetMonitorMute, {0, 0, 0}); }, 0,
+        {"send muted", [](SimMetersTest& t) { t.Set(op::kSetMonitorMute, {0, 0, 1}); }, 0, 0},
+        {"send unmuted", [](SimMetersTest& t) { t.Set(op::kSetMonitorMute, {0, 0, 0}); }, 0,
          Db(-6) * 0.5},
-        {"bus 1 at a quarter", [](MetersTest& t) { t.Set(op::kSetBusOutGain, {1, Gain(0.25)}); },
+        {"bus 1 at a quarter", [](SimMetersTest& t) { t.Set(op::kSetBusOutGain, {1, Gain(0.25)}); },
          0, Db(-6) * 0.125},
-        {"bus 1 muted", [](MetersTest& t) { t.Set(op::kSetBusOutMute, {1, 1}); }, 0, 0},
+        {"bus 1 muted", [](SimMetersTest& t) { t.Set(op::kSetBusOutMute, {1, 1}); }, 0, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -106,7 +106,7 @@ TEST_F(MetersTest, EachChangeShowsAtTheNextPoll) {
     }
 }
 
-TEST_F(MetersTest, SoloLeavesOnlySoloedInputsOnThatPair) {
+TEST_F(SimMetersTest, SoloLeavesOnlySoloedInputsOnThatPair) {
     iface.SetInputSignal(2, -12);
     Set(op::kSetMonitorGain, {2, 0, Gain(1)});  // input 2 onto pair 0 as well, hard left
     Set(op::kSetMonitorGain, {2, 2, Gain(1)});
@@ -126,7 +126,7 @@ TEST_F(MetersTest, SoloLeavesOnlySoloedInputsOnThatPair) {
     ExpectLevel(Output(0), Db(-12));
 }
 
-TEST_F(MetersTest, PipePlaysIntoItsOwnBus) {
+TEST_F(SimMetersTest, PipePlaysIntoItsOwnBus) {
     iface.SetInputSignal(0, -200);
     iface.SetPipeSignal(5, -10);
     ExpectLevel(Output(5), Db(-10));
@@ -137,7 +137,7 @@ TEST_F(MetersTest, PipePlaysIntoItsOwnBus) {
     EXPECT_EQ(Output(5), 0);
 }
 
-TEST_F(MetersTest, LevelsClampAtFullScale) {
+TEST_F(SimMetersTest, LevelsClampAtFullScale) {
     for (int i = 0; i < 10; ++i) iface.SetInputSignal(i, 0);
     for (uint32_t i = 0; i < 10; ++i) Set(op::kSetMonitorGain, {i, 0, Gain(8)});
     Set(op::kSetBusOutGain, {0, Gain(100)});
@@ -148,7 +148,7 @@ TEST_F(MetersTest, LevelsClampAtFullScale) {
     ExpectLevel(Output(0), kFull * 0.5);
 }
 
-TEST_F(MetersTest, InputSignalsFollowTheirSetting) {
+TEST_F(SimMetersTest, InputSignalsFollowTheirSetting) {
     const struct {
         double db;
         double expected;

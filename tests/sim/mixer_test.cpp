@@ -44,7 +44,7 @@ const Parameter kParameters[] = {
      -2},
 };
 
-class MixerTest : public ::testing::TestWithParam<Model> {
+class SimMixerTest : public ::testing::TestWithParam<Model> {
 protected:
     Interface iface{GetParam(), "mixer"};
     uint32_t channels = GetParam() == Model::CB8 ? 10 : 12;
@@ -61,7 +61,7 @@ protected:
     }
 };
 
-TEST_P(MixerTest, WhatIsSetReadsBackOnThatChannelOnly) {
+TEST_P(SimMixerTest, WhatIsSetReadsBackOnThatChannelOnly) {
     const uint32_t last = channels - 1;
     for (const Parameter& p : kParameters) {
         SCOPED_TRACE(p.name);
@@ -80,7 +80,7 @@ TEST_P(MixerTest, WhatIsSetReadsBackOnThatChannelOnly) {
     }
 }
 
-TEST_P(MixerTest, ChannelsTheModelDoesNotHaveAreRefused) {
+TEST_P(SimMixerTest, ChannelsTheModelDoesNotHaveAreRefused) {
     for (const Parameter& p : kParameters) {
         SCOPED_TRACE(p.name);
         const uint32_t minusOne = uint32_t(-1);
@@ -98,7 +98,7 @@ TEST_P(MixerTest, ChannelsTheModelDoesNotHaveAreRefused) {
     }
 }
 
-TEST_P(MixerTest, ValuesTheHardwareDoesNotTakeAreRefusedAndChangeNothing) {
+TEST_P(SimMixerTest, ValuesTheHardwareDoesNotTakeAreRefusedAndChangeNothing) {
     const struct {
         const char* name;
         wire::Op set;
@@ -123,7 +123,7 @@ TEST_P(MixerTest, ValuesTheHardwareDoesNotTakeAreRefusedAndChangeNothing) {
     }
 }
 
-TEST_P(MixerTest, MuteAndSoloReadBackAsOnOrOff) {
+TEST_P(SimMixerTest, MuteAndSoloReadBackAsOnOrOff) {
     const Parameter& mute = kParameters[3];
     ASSERT_TRUE(Set(mute, 2, 2, 7).Done());
     EXPECT_NE(Get(mute, 2, 2), 0);
@@ -131,7 +131,7 @@ TEST_P(MixerTest, MuteAndSoloReadBackAsOnOrOff) {
     EXPECT_EQ(Get(mute, 2, 2), 0);
 }
 
-TEST_P(MixerTest, PowerOnMonitorsEachInputOnItsOwnPair) {
+TEST_P(SimMixerTest, PowerOnMonitorsEachInputOnItsOwnPair) {
     for (uint32_t input = 0; input < channels; ++input) {
         for (uint32_t bus = 0; bus < channels; ++bus) {
             SCOPED_TRACE(testing::Message() << "input " << input << " bus " << bus);
@@ -160,7 +160,7 @@ Clock GetClock(Interface& iface) {
     return {reply.Int(wire::kWordParam1), reply.Int(wire::kWordParam2)};
 }
 
-TEST_P(MixerTest, ClockTakesOnlySelectableSourcesAndKnownRates) {
+TEST_P(SimMixerTest, ClockTakesOnlySelectableSourcesAndKnownRates) {
     const uint32_t selectable = GetParam() == Model::CB8 ? 0x1F : 0x17;
     EXPECT_EQ(GetClock(iface).source, 0);
     EXPECT_EQ(GetClock(iface).rate, 48000);
@@ -185,7 +185,7 @@ TEST_P(MixerTest, ClockTakesOnlySelectableSourcesAndKnownRates) {
     }
 }
 
-TEST_P(MixerTest, FlagWordSetsAndClearsTheNamedBits) {
+TEST_P(SimMixerTest, FlagWordSetsAndClearsTheNamedBits) {
     const struct {
         uint32_t set;
         uint32_t clear;
@@ -205,7 +205,7 @@ TEST_P(MixerTest, FlagWordSetsAndClearsTheNamedBits) {
     }
 }
 
-TEST_P(MixerTest, PowerCycleBringsBackThePowerOnMixer) {
+TEST_P(SimMixerTest, PowerCycleBringsBackThePowerOnMixer) {
     ASSERT_TRUE(Send(iface, op::kSetMonitorGain, {0, 0, 77}).Done());
     ASSERT_TRUE(Send(iface, op::kSetBusOutMute, {1, 1}).Done());
     ASSERT_TRUE(Send(iface, op::kSetClock, {2, 96000, 0}).Done());
@@ -218,7 +218,7 @@ TEST_P(MixerTest, PowerCycleBringsBackThePowerOnMixer) {
     EXPECT_EQ(Send(iface, op::kGetFlags).Word(wire::kWordParam1), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, MixerTest, ::testing::Values(Model::CB8, Model::CB12),
+INSTANTIATE_TEST_SUITE_P(Models, SimMixerTest, ::testing::Values(Model::CB8, Model::CB12),
                          [](const auto& info) { return info.param == Model::CB8 ? "CB8" : "CB12"; });
 
 }  // namespace

@@ -78,9 +78,9 @@ bool Eventually(Condition condition) {
     return condition();
 }
 
-class ProcessTest : public ::testing::Test {
+class SimProcessTest : public ::testing::Test {
 protected:
-    ~ProcessTest() override {
+    ~SimProcessTest() override {
         // Whatever a failed test left running.
         Coralsim(root, {"--dir", dir, "ctl", "stop"});
     }
@@ -89,7 +89,7 @@ protected:
     std::string state = (root.Path() / "state").string();
 };
 
-TEST_F(ProcessTest, DetachesOnceServingSoTheNextCommandFindsIt) {
+TEST_F(SimProcessTest, DetachesOnceServingSoTheNextCommandFindsIt) {
     const Outcome start = Coralsim(root, {"--dir", dir, "--state", state, "--model", "cb8", "--model", "cb12"});
     ASSERT_EQ(start.status, 0) << start.err;
     EXPECT_NE(start.out.find("02-cb12 (CoralBeam12) at " + dir + "/02-cb12.sock"), std::string::npos);
@@ -104,7 +104,7 @@ TEST_F(ProcessTest, DetachesOnceServingSoTheNextCommandFindsIt) {
     EXPECT_TRUE(sp::ListEndpoints(dir).empty());
 }
 
-TEST_F(ProcessTest, ForegroundStopsCleanlyOnSigterm) {
+TEST_F(SimProcessTest, ForegroundStopsCleanlyOnSigterm) {
     const int null = ::open("/dev/null", O_WRONLY);
     const pid_t pid = Spawn({"--dir", dir, "--state", state, "--foreground"}, null, null);
     ::close(null);
@@ -119,7 +119,7 @@ TEST_F(ProcessTest, ForegroundStopsCleanlyOnSigterm) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/coralsim.control"));
 }
 
-TEST_F(ProcessTest, CommandLineMistakesAndMissingSimulatorExplainThemselves) {
+TEST_F(SimProcessTest, CommandLineMistakesAndMissingSimulatorExplainThemselves) {
     const struct {
         std::vector<std::string> args;
         int status;

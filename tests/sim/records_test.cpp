@@ -28,7 +28,7 @@ const ModelCase kModels[] = {
     {Model::CB12, 0xCB12, "CoralBeam12", 0x17, 12},
 };
 
-TEST(CapabilitiesTest, EachModelDescribesItself) {
+TEST(SimCapabilitiesTest, EachModelDescribesItself) {
     for (const ModelCase& m : kModels) {
         SCOPED_TRACE(m.name);
         Interface iface(m.model, "caps");
@@ -58,7 +58,7 @@ uint32_t InfoWord(const simtest::Reply& reply, size_t field) {
     return wire::GetU32(reply.out.data(), wire::kDriverInfoReplyOffset + field);
 }
 
-TEST(DriverInfoTest, ReportsVersionAndBufferSizes) {
+TEST(SimDriverInfoTest, ReportsVersionAndBufferSizes) {
     Interface iface(Model::CB8, "info");
     const simtest::Reply reply = Control(iface, wire::kFunctionDriverInfo);
     ASSERT_TRUE(reply.ok);
@@ -69,7 +69,7 @@ TEST(DriverInfoTest, ReportsVersionAndBufferSizes) {
     EXPECT_EQ(InfoWord(reply, wire::driverinfo::kBufferSize), 256u);
 }
 
-TEST(DriverInfoTest, BufferSizeMustBeAStepWithinTheLimits) {
+TEST(SimDriverInfoTest, BufferSizeMustBeAStepWithinTheLimits) {
     const struct {
         int32_t samples;
         bool accepted;
@@ -90,7 +90,7 @@ TEST(DriverInfoTest, BufferSizeMustBeAStepWithinTheLimits) {
     }
 }
 
-TEST(DriverInfoTest, MalformedControlRecordsFailTheCall) {
+TEST(SimDriverInfoTest, MalformedControlRecordsFailTheCall) {
     Interface iface(Model::CB8, "control");
     std::vector<uint8_t> nonzero = simtest::ControlRecord(wire::kFunctionDriverInfo);
     wire::PutWord(nonzero.data(), wire::kControlWordZero, 1);
