@@ -178,6 +178,8 @@ TEST_F(CoralctlTest, BadRequestsFailWithAClearMessage) {
         {{"get", "monitor-gain", "99", "0"}, kExitFailure,
          "get monitor-gain 99 0: request failed"},
         {{"set", "bus-mute", "40", "on"}, kExitFailure, "set bus-mute 40 on: request failed"},
+        {{"set", "clock", "MTC", "48000"}, kExitFailure,
+         "MTC is not a clock source of this interface (it has Internal 1394 Word ADAT)"},
         {{"meters", "--count", "0"}, kExitUsage, "--count needs"},
         {{"flash"}, kExitUsage, "read, erase or write?"},
         {{"flash", "burn"}, kExitUsage, "unknown flash command 'burn'"},

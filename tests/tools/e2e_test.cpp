@@ -159,9 +159,13 @@ const SetGetRow kSetGetRows[] = {
 INSTANTIATE_TEST_SUITE_P(Settings, SetGetTest, testing::ValuesIn(kSetGetRows), RowName);
 
 TEST_F(E2eTest, ARefusedRequestIsReportedWithTheOperation) {
-    const testproc::Result r = sim->Coralctl({"-d", IndexOf("cb8"), "set", "clock", "MTC", "-1"});
+    const testproc::Result r = sim->Coralctl({"-d", IndexOf("cb8"), "set", "bus-gain", "10", "-6dB"});
     EXPECT_EQ(r.exitCode, 1) << Describe(r);
-    EXPECT_EQ(r.err, "coralctl: set clock MTC -1: request failed (the interface refused it or did not answer)\n");
+    EXPECT_EQ(r.err, "coralctl: set bus-gain 10 -6dB: request failed (the interface refused it or did not answer)\n");
+    const testproc::Result clock = sim->Coralctl({"-d", IndexOf("cb12"), "set", "clock", "SPDIF", "-1"});
+    EXPECT_EQ(clock.exitCode, 1) << Describe(clock);
+    EXPECT_EQ(clock.err, "coralctl: set clock SPDIF -1: SPDIF is not a clock source of this interface "
+                         "(it has Internal 1394 Word ADAT)\n");
     const testproc::Result far = sim->Coralctl({"-d", "2", "caps"});
     EXPECT_EQ(far.exitCode, 1) << Describe(far);
     EXPECT_EQ(far.err, "coralctl: no interface at index 2: found 2 (see coralctl list)\n");

@@ -162,6 +162,12 @@ int ClockSet(Session& session, const Setting& s, Args args) {
         return session.UsageError(error, Usage("set", s, s.setArgs));
     CVelk1394* device = session.Device();
     if (!device) return kExitFailure;
+    // The capabilities say which sources this model can lock to; naming
+    // them beats a bare refusal from the driver.
+    if (source >= 0 && !(device->ClockSources() & (1u << source)))
+        return session.Failure(Joined("set", s, args) + ": " + wire::kClockSourceNames[source] +
+                               " is not a clock source of this interface (it has " +
+                               FormatClockSources(device->ClockSources()) + ")");
     if (!device->SetClock(source, rate)) return Refused(session, "set", s, args);
     return kExitOk;
 }
