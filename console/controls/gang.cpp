@@ -5,7 +5,7 @@
 
 TGang::TGang(QWidget* owner, IConsoleHost& host) : CBmpButton(owner) {
     const ModelRect& r = host.Model().gangButton;
-    setGeometry(r.left, r.top, r.width > 0 ? r.width : 46, r.height);
+    setGeometry(r.left, r.top, r.width, r.height);
     LoadSource("velkgangbutton");
     down = true;
 }

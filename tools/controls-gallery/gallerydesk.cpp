@@ -33,8 +33,8 @@ struct StripLook {
 const StripLook kStrips[] = {
     {gain::kUnity, 0, false, false, false, 0, "Kick"},
     {gain::DbToLinear(-6), 46, false, false, false, -3, "Snare"},
-    {gain::DbToLinear(-12), 127, true, false, false, -6, "Overhead Left"},
-    {gain::DbToLinear(-20), 208, true, false, false, -12, "Overhead Right"},
+    {gain::DbToLinear(-12), 127, true, false, false, -6, "Room Mic L"},
+    {gain::DbToLinear(-20), 208, true, false, false, -12, "Room Mic R"},
     {33554432, 255, false, true, false, -18, "Bass DI"},  // +6 dB, above the travel
     {gain::DbToLinear(-40), 100, false, false, false, -24, ""},
     {gain::DbToLinear(-3), 150, false, true, false, -31, "Vox"},

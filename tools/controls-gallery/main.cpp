@@ -9,11 +9,23 @@
 #include <QCommandLineParser>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <cstring>
 
 #include "device/wire.h"
 #include "tools/controls-gallery/gallerydesk.h"
 
+namespace {
+// A screenshot needs no display: without a chosen platform it is drawn
+// off-screen.
+void HeadlessForScreenshots(int argc, char** argv) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--screenshot", 12) == 0) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+    HeadlessForScreenshots(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("controls-gallery"));
     QCommandLineParser parser;
