@@ -1,5 +1,6 @@
 #include "sim/daemon/control.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -28,6 +29,8 @@ struct Command {
     const char* usage;
     ControlReply (*run)(Args&);
 };
+
+constexpr int64_t kMaxFlashReadWords = 65536;
 
 ControlReply Refused(const std::string& text) { return {kControlRefused, text}; }
 ControlReply Usage(const std::string& text) { return {kControlUsage, text}; }
@@ -111,8 +114,9 @@ ControlReply FlashRead(Args& a) {
     int64_t address = 0, count = 0;
     if (!ParseInteger(a.values[0], 0, wire::kFlashBytes - 4, address) || address % 4 != 0)
         return BadNumber("word address", a.values[0]);
-    if (!ParseInteger(a.values[1], 1, (wire::kFlashBytes - address) / 4, count))
-        return BadNumber("word count", a.values[1]);
+    // One firmware region at most, so the answer stays a sensible size.
+    const int64_t most = std::min<int64_t>((wire::kFlashBytes - address) / 4, kMaxFlashReadWords);
+    if (!ParseInteger(a.values[1], 1, most, count)) return BadNumber("word count", a.values[1]);
     std::string text;
     char word[16];
     for (int64_t i = 0; i < count; ++i) {

@@ -36,11 +36,12 @@ Commands for a running simulator (coralsim ctl ...):
   unplug NAME                   connections drop and opening NAME fails
   replug NAME                   NAME answers again, its state kept
   power-cycle NAME              mixer back to power-on, firmware versions reread
-  busy NAME COUNT driver|result the next COUNT requests answer busy, in the
-                                driver status or in the result word
+  busy NAME COUNT driver|result the next COUNT block requests answer busy, in
+                                the driver status or in the result word
   fail NAME COUNT               the next COUNT calls fail outright
   flash-delay NAME MS           the flash stays busy MS ms after an erase or write
-  flash-read NAME ADDR COUNT    COUNT flash words from byte address ADDR, in hex
+  flash-read NAME ADDR COUNT    COUNT (up to 65536) flash words from byte
+                                address ADDR, in hex, eight a line
   clock-present NAME MASK       clock sources detected (bits 0-5: Internal,
                                 1394, Word, SPDIF, ADAT, MTC)
   signal NAME INPUT DB          test signal of INPUT (from 0) in dB full scale;

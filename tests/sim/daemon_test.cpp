@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "daemon_support.h"
@@ -157,6 +158,9 @@ TEST_F(SimDaemonTest, FlashReadShowsWordsInHex) {
     const auto reply = sim.Ctl({"flash-read", "01-cb12", "0x13FFF8", "2"});
     ASSERT_EQ(reply.status, kControlOk);
     EXPECT_EQ(reply.text, "01020000 c0da0001\n");
+    const std::string region = sim.Ctl({"flash-read", "01-cb12", "0xC0000", "65536"}).text;
+    EXPECT_EQ(std::count(region.begin(), region.end(), '\n'), 65536 / 8);
+    EXPECT_EQ(region.substr(region.size() - 18), "01020000 c0da0001\n");
     const auto erased = sim.Ctl({"flash-read", "01-cb12", "57344", "9"});
     EXPECT_EQ(erased.text,
               "ffffffff ffffffff ffffffff ffffffff ffffffff ffffffff ffffffff ffffffff\nffffffff\n");
@@ -182,6 +186,7 @@ TEST_F(SimDaemonTest, BadCommandsAreRefusedWithAReason) {
         {{"flash-read", "01-cb8", "0x2", "1"}, kControlUsage, "bad word address"},
         {{"flash-read", "01-cb8", "0x200000", "1"}, kControlUsage, "bad word address"},
         {{"flash-read", "01-cb8", "0x1FFFFC", "2"}, kControlUsage, "bad word count"},
+        {{"flash-read", "01-cb8", "0", "65537"}, kControlUsage, "bad word count"},
         {{"trace", "01-cb8", (root.Path() / "missing" / "t.txt").string()}, kControlRefused,
          "cannot open trace file"},
     };
