@@ -21,7 +21,8 @@ class Interface {
 public:
     // `flashFile` empty: the flash lives in memory only (factory image).
     // A missing file is created with the factory image; a file that cannot
-    // be read or written, or is not a whole flash, throws std::runtime_error.
+    // be read or written, is not a whole flash, or is held by another
+    // Interface throws std::runtime_error.
     Interface(Model model, std::string name, std::filesystem::path flashFile = {});
     ~Interface();
     Interface(const Interface&) = delete;
@@ -35,7 +36,7 @@ public:
     bool IoControl(uint32_t code, const void* in, uint32_t inLength, void* out,
                    uint32_t outLength, uint32_t& bytesReturned);
 
-    // ---- plug state
+    // ---- plug state (unplugged: every call fails; the state is kept)
     bool Plugged() const;
     void Unplug();
     void Replug();
@@ -44,7 +45,7 @@ public:
     void PowerCycle();
 
     // ---- faults and test signals
-    void InjectBusy(int count, BusyKind kind);  // next `count` requests answer busy
+    void InjectBusy(int count, BusyKind kind);  // next `count` block requests answer busy
     void InjectFailures(int count);             // next `count` calls fail outright
     void SetFlashDelay(std::chrono::milliseconds delay);  // not-ready time after erase/write
     void SetClockPresent(uint32_t mask);
