@@ -165,6 +165,7 @@ inline constexpr size_t kValues = 64;      // signed 32-bit linear peaks
 inline constexpr uint32_t kMidiInBit = 1u << 8;
 inline constexpr uint32_t kMidiOutBit = 1u << 9;
 inline constexpr uint32_t kClockPresentMask = 0x3F;  // bits 0..5
+inline constexpr double kFullScale = 2147483648.0;   // a peak of 2^31 is 0 dBFS
 }  // namespace meters
 inline constexpr size_t MeterReplyBytes(uint32_t outputMeters, uint32_t inputMeters) {
     return (size_t(outputMeters) + inputMeters) * 4 + meters::kValues;

@@ -10,8 +10,6 @@
 namespace coralctl {
 namespace {
 
-// Meter peaks are signed 32-bit with full scale at about 2^31.
-constexpr double kMeterFullScale = 2147483648.0;
 constexpr double kMeterBarFloorDb = -60.0;
 
 std::string Printf(const char* format, auto... args) {
@@ -85,13 +83,13 @@ std::string FormatClockSources(uint32_t mask) {
 
 std::string FormatDbfs(int32_t peak) {
     if (peak <= 0) return "-inf";
-    return OneDecimal(20.0 * std::log10(double(peak) / kMeterFullScale));
+    return OneDecimal(20.0 * std::log10(double(peak) / wire::meters::kFullScale));
 }
 
 std::string MeterBar(int32_t peak, int width) {
     int lit = 0;
     if (peak > 0) {
-        const double db = 20.0 * std::log10(double(peak) / kMeterFullScale);
+        const double db = 20.0 * std::log10(double(peak) / wire::meters::kFullScale);
         const double fraction = (db - kMeterBarFloorDb) / -kMeterBarFloorDb;
         // Rounded, so a full-scale peak (a hair below 2^31) lights every cell.
         lit = std::clamp(int(std::lround(fraction * width)), 0, width);
