@@ -21,6 +21,8 @@ struct FormatCase {
 
 TEST(FormatTest, ShowsValuesAsTheUserReadsThem) {
     const FormatCase cases[] = {
+        {FormatHex(0xCB8), "0xCB8"},
+        {FormatHex(0xE000, 8), "0x0000E000"},
         {FormatVersion(wire::MakeVersion(1, 2, 3)), "1.02.3"},
         {FormatVersion(wire::MakeVersion(0, 75, 0)), "0.75.0"},
         {FormatVersion(wire::MakeVersion(2, 10, 255, 0x7F)), "2.10.255"},  // low byte not shown

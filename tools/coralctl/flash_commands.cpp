@@ -14,11 +14,7 @@
 namespace coralctl {
 namespace {
 
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
+std::string Hex8(uint32_t value) { return FormatHex(value, 8); }
 
 int FlashRead(Session& session, Args args) {
     constexpr std::string_view kUsage = "flash read ADDR COUNT";
@@ -36,7 +32,7 @@ int FlashRead(Session& session, Args args) {
         const uint32_t at = address + done * 4;
         uint32_t result = 0;
         if (!device->ReadFlash(at, n, words, result))
-            return session.Failure("flash read at " + Hex(at) + " failed (result word " +
+            return session.Failure("flash read at " + Hex8(at) + " failed (result word " +
                                    std::to_string(result) + ")");
         for (const std::string& line : FormatFlashDump(at, words, n)) session.Out() << line << '\n';
         done += n;
@@ -54,9 +50,9 @@ int FlashErase(Session& session, Args args) {
     CVelk1394* device = session.Device();
     if (!device) return kExitFailure;
     if (!device->EraseFlash(address))
-        return session.Failure("flash erase at " + Hex(address) + " failed");
+        return session.Failure("flash erase at " + Hex8(address) + " failed");
     if (!device->WaitFlashReady())
-        return session.Failure("flash erase at " + Hex(address) + ": the flash did not become ready");
+        return session.Failure("flash erase at " + Hex8(address) + ": the flash did not become ready");
     return kExitOk;
 }
 
@@ -109,9 +105,9 @@ int FlashWrite(Session& session, Args args) {
         const uint32_t n = uint32_t(std::min<size_t>(words.size() - done, wire::kFlashMaxWords));
         const uint32_t at = address + uint32_t(done) * 4;
         if (!device->WriteFlash(at, n, words.data() + done))
-            return session.Failure("flash write at " + Hex(at) + " failed");
+            return session.Failure("flash write at " + Hex8(at) + " failed");
         if (!device->WaitFlashReady())
-            return session.Failure("flash write at " + Hex(at) + ": the flash did not become ready");
+            return session.Failure("flash write at " + Hex8(at) + ": the flash did not become ready");
         done += n;
     }
     return kExitOk;

@@ -26,6 +26,8 @@ std::string OneDecimal(double value) {
 
 }  // namespace
 
+std::string FormatHex(uint32_t value, int digits) { return Printf("0x%0*X", digits, value); }
+
 std::string FormatVersion(uint32_t version) {
     return Printf("%u.%02u.%u", wire::VersionMajor(version), wire::VersionMinor(version),
                   wire::VersionBuild(version));

@@ -8,6 +8,9 @@
 
 namespace coralctl {
 
+// "0x" and upper-case hex digits, at least `digits` of them: 0xCB8, 0x0000E000.
+std::string FormatHex(uint32_t value, int digits = 1);
+
 // A version word as major.minor(2 digits).build: 0x01020300 -> "1.02.3".
 std::string FormatVersion(uint32_t version);
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "device/wire.h"
+#include "tools/coralctl/format.h"
 #include "tools/coralctl/names.h"
 
 namespace coralctl {
@@ -41,12 +41,6 @@ bool ParseInteger(std::string_view text, bool allowSign, int64_t& value) {
     if (!ParseDigits(text, base, magnitude) || magnitude > (uint64_t(1) << 32)) return false;
     value = negative ? -int64_t(magnitude) : int64_t(magnitude);
     return true;
-}
-
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
 }
 
 std::string Lower(std::string_view text) {
@@ -215,21 +209,21 @@ bool ParseFlagMask(std::string_view text, uint32_t& value, std::string& error) {
 }
 
 bool CheckFlashRange(uint32_t address, uint64_t words, std::string& error) {
-    if (address % 4 != 0) return Quote(error, "flash address is not a multiple of 4", Hex(address));
-    if (words == 0) return Quote(error, "no words", Hex(address));
+    if (address % 4 != 0) return Quote(error, "flash address is not a multiple of 4", FormatHex(address));
+    if (words == 0) return Quote(error, "no words", FormatHex(address));
     if (uint64_t(address) + words * 4 > wire::kFlashBytes)
         return Quote(error, "beyond the end of the flash (0x200000)",
-                     Hex(address) + " + " + std::to_string(words) + " words");
+                     FormatHex(address) + " + " + std::to_string(words) + " words");
     return true;
 }
 
 bool CheckSectorStart(uint32_t address, std::string& error) {
     if (address >= wire::kFlashBytes)
-        return Quote(error, "beyond the end of the flash (0x200000)", Hex(address));
+        return Quote(error, "beyond the end of the flash (0x200000)", FormatHex(address));
     if (wire::SectorStart(address) != address)
         return Quote(error, "not the start of a sector (that sector starts at " +
-                                Hex(wire::SectorStart(address)) + ")",
-                     Hex(address));
+                                FormatHex(wire::SectorStart(address)) + ")",
+                     FormatHex(address));
     return true;
 }
 

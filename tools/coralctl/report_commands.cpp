@@ -13,12 +13,6 @@ namespace {
 // The console polls its meters every 50 ms; --watch keeps the same pace.
 constexpr std::chrono::milliseconds kMeterPeriod{50};
 
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
-
 int NoArguments(Session& session, Args args, std::string_view usage) {
     return args.empty() ? kExitOk : session.UsageError("no arguments expected", usage);
 }
@@ -29,11 +23,11 @@ struct CapsField {
 };
 
 const CapsField kCapsFields[] = {
-    {"vendor-id", [](const CVelk1394& d) { return Hex(d.VendorWord() >> wire::kVendorShift); }},
-    {"model-code", [](const CVelk1394& d) { return Hex(d.ModelCode()); }},
+    {"vendor-id", [](const CVelk1394& d) { return FormatHex(d.VendorWord() >> wire::kVendorShift); }},
+    {"model-code", [](const CVelk1394& d) { return FormatHex(d.ModelCode()); }},
     {"model-name", [](const CVelk1394& d) { return std::string(d.ModelName()); }},
     {"clock-sources",
-     [](const CVelk1394& d) { return Hex(d.ClockSources()) + " " + FormatClockSources(d.ClockSources()); }},
+     [](const CVelk1394& d) { return FormatHex(d.ClockSources()) + " " + FormatClockSources(d.ClockSources()); }},
     {"pipes", [](const CVelk1394& d) { return std::to_string(d.PipeCount()); }},
     {"output-meters", [](const CVelk1394& d) { return std::to_string(d.OutputMeterCount()); }},
     {"input-meters", [](const CVelk1394& d) { return std::to_string(d.InputMeterCount()); }},
@@ -50,7 +44,7 @@ int RunList(Session& session, Args args) {
     if (list.Count() == 0) return session.Failure("no CoralBeam interface found");
     for (int i = 0; i < list.Count(); ++i) {
         const CVelk1394& d = *list.GetDevice(i);
-        session.Out() << i << "  " << d.ModelName() << "  " << Hex(d.ModelCode()) << "  "
+        session.Out() << i << "  " << d.ModelName() << "  " << FormatHex(d.ModelCode()) << "  "
                       << d.DevicePath() << "  firmware " << FormatVersion(d.FirmwareVersion())
                       << " " << FormatVersion(d.FirmwareVersion2()) << '\n';
     }
