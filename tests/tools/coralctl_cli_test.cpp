@@ -316,6 +316,10 @@ TEST_F(FlashTest, WriteWordsFromTheCommandLineAndRefuseAnOddFile) {
     const Outcome odd = Run({"flash", "write", "0x30000", "--file", file.string()});
     EXPECT_EQ(odd.code, kExitUsage);
     EXPECT_NE(odd.err.find("5 bytes, not a whole number of 32-bit words"), std::string::npos) << odd.err;
+    std::filesystem::resize_file(file, wire::kFlashBytes + 4);
+    const Outcome huge = Run({"flash", "write", "0x0", "--file", file.string()});
+    EXPECT_EQ(huge.code, kExitUsage);
+    EXPECT_NE(huge.err.find("larger than the flash"), std::string::npos) << huge.err;
 }
 
 TEST_F(FlashTest, WritesWaitForTheFlashToBecomeReady) {

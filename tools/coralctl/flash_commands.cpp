@@ -3,6 +3,7 @@
 // given time to finish after every erase and every written block.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -58,23 +59,30 @@ int FlashErase(Session& session, Args args) {
 
 // Binary little-endian words, the layout the flash itself has.
 bool ReadWordFile(const std::string& path, std::vector<uint32_t>& words, std::string& error) {
+    // Anything larger cannot fit the flash; refuse it before reading it.
+    std::error_code sizeError;
+    const auto bytes = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && bytes > wire::kFlashBytes) {
+        error = "'" + path + "' is larger than the flash (" + std::to_string(bytes) + " bytes)";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = "cannot open '" + path + "'";
         return false;
     }
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+    const std::vector<char> content{std::istreambuf_iterator<char>(file), {}};
     if (file.bad()) {
         error = "cannot read '" + path + "'";
         return false;
     }
-    if (bytes.empty() || bytes.size() % 4 != 0) {
-        error = "'" + path + "' holds " + std::to_string(bytes.size()) +
+    if (content.empty() || content.size() % 4 != 0) {
+        error = "'" + path + "' holds " + std::to_string(content.size()) +
                 " bytes, not a whole number of 32-bit words";
         return false;
     }
-    words.resize(bytes.size() / 4);
-    for (size_t i = 0; i < words.size(); ++i) words[i] = wire::GetU32(bytes.data(), i * 4);
+    words.resize(content.size() / 4);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = wire::GetU32(content.data(), i * 4);
     return true;
 }
 
