@@ -14,7 +14,10 @@ ScopedDialogAnswer*& Current() {
 void CentreOnPointer(QWidget& dialog) {
     const QPoint pointer = QCursor::pos();
     const QSize size = dialog.size();
-    dialog.move(pointer.x() - size.width() / 2, pointer.y() - size.height() / 2);
+    // The dialog's own area is centred; its frame, not known before it is
+    // shown, lies around it.
+    dialog.setGeometry(pointer.x() - size.width() / 2, pointer.y() - size.height() / 2,
+                       size.width(), size.height());
 }
 
 int ExecModal(QDialog& dialog) {
