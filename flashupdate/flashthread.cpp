@@ -1,5 +1,7 @@
 #include "flashupdate/flashthread.h"
 
+#include <exception>
+
 #include "flashupdate/cprogbar.h"
 #include "flashupdate/mainform.h"
 
@@ -11,7 +13,16 @@ CFlashThread::CFlashThread(Tmainform& form_, CVelk1394& device, std::string list
 
 CFlashThread::~CFlashThread() { wait(); }
 
-void CFlashThread::run() { job.Execute(); }
+void CFlashThread::run() {
+    // Whatever stops the body, the summary still follows; an exception
+    // leaves its text on the status label, the count of processed images
+    // short, and so reads as a failed update.
+    try {
+        job.Execute();
+    } catch (const std::exception& e) {
+        ShowStatus(e.what(), flintmend::Label::Status);
+    }
+}
 
 void CFlashThread::ShowStatus(const std::string& text, flintmend::Label label) {
     QString qtext = QString::fromStdString(text);

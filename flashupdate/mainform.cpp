@@ -102,6 +102,9 @@ void Tmainform::BuildControls() {
     statuslbl->setAlignment(Qt::AlignCenter);
     statuslbl->setWordWrap(true);
     statuslbl->setFont(FormFont(12, true));
+    QPalette black = statuslbl->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    statuslbl->setPalette(black);
     for (const LabelSpec& s : kRowLabels) MakeLabel(s.name, s.text, s.left, s.top, s.width, s.height);
     for (size_t i = 0; i < bars.size(); ++i) bars[i] = new cprogbar(this, kBarLeft, kBarTops[i]);
     descrip1 = MakeLabel("descrip1", "Image:", 26, 224, kAutoSize, 0);

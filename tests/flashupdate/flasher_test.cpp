@@ -147,6 +147,8 @@ struct FaultCase {
     const char* status;
     size_t writes;  // write requests made before the failure ended the image
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 // A 64-word image: read #1 compares, read #2 starts the blank check (the
 // 8 KiB sector takes 32 reads), read #34 verifies the written block.

@@ -79,6 +79,8 @@ struct VersionCase {
     bool refused;
     const char* shownCurrent;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 
 const VersionCase kVersionCases[] = {
     {"Older", kV120, wire::MakeVersion(1, 1, 0), true, false, true, ""},
@@ -152,6 +154,8 @@ struct ImageFault {
     std::string fileContent;  // empty: no file at all
     const std::vector<std::string> statuses;  // the last texts on the status label
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const ImageFault& c, std::ostream* os) { *os << c.name; }
 
 std::string TabImage() {
     std::string t = "1651 1 0 0 0\n1\t80000\t4";
@@ -205,6 +209,8 @@ struct SummaryCase {
     bool shown, failed, restart;
     const char* text;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
 
 const SummaryCase kSummaries[] = {
     {"OneProgrammed", 1, 1, 1, 0, true, false, true, "Flash update complete for one image."},

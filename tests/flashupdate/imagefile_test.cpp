@@ -41,6 +41,8 @@ struct ParseCase {
     bool ok;
     uint32_t words;  // word count when ok
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Words(size_t n) {
     std::string s = "1651 1 0 0 0\n";
@@ -102,6 +104,8 @@ struct ValidateCase {
     bool ok;
     uint32_t length = 0, expected = 0, versionAddress = 0;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const ValidateCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr uint32_t kV = wire::MakeVersion(1, 3, 0, 7);
 constexpr uint32_t kErased = wire::kErasedWord;

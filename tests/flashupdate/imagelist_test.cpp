@@ -18,6 +18,8 @@ struct ListCase {
     std::vector<std::pair<std::string, std::string>> entries;
     uint32_t vendor = 0, product = 0;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Long(size_t n) { return std::string(n, 'n'); }
 std::string Repeat(const std::string& s, int n) {

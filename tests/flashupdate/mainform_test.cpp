@@ -167,6 +167,8 @@ struct CommandLine {
     const char* listPath;  // after Begin
     const char* status;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const CommandLine& c, std::ostream* os) { *os << c.name; }
 
 const CommandLine kCommandLines[] = {
     {"NoArguments", {}, false, "VelkFlashList.txt", "Flash update complete for two images."},

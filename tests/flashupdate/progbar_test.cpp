@@ -19,6 +19,8 @@ struct BarCase {
     std::vector<float> positions;
     std::vector<Pixel> pixels;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr int kMid = 8;
 
