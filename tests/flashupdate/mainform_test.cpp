@@ -160,6 +160,18 @@ TEST_F(MainFormTest, AutoModeRepeatsThePromptUntilTheInterfaceRunsTheNewFirmware
     EXPECT_EQ(f.Device()->FirmwareVersion2(), kV130);
 }
 
+TEST_F(MainFormTest, CtrlAsTheWindowAppearsInAutoModeForces) {
+    onBox = [&](const platform::MessageBoxRequest&) { sim.PowerCycle(); };
+    const std::pair<bool, const char*> runs[] = {{false, "2"}, {true, "2"}, {false, "0"}};
+    for (const auto& [ctrl, updated] : runs) {
+        platform::ScopedHeldModifiers held(ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        Tmainform& f = Start({"VelkFlashList.txt", "auto"});
+        ASSERT_TRUE(WaitUntil([&] { return !f.isVisible(); }));
+        EXPECT_EQ(Text("imagename"), updated) << "ctrl " << ctrl;
+    }
+    EXPECT_EQ(boxes.Requests().size(), 2u) << "one prompt per run that wrote";
+}
+
 struct CommandLine {
     const char* name;
     QStringList args;
