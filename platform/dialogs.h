@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// Moves `dialog` so that its centre lies on the mouse pointer: left edge at
+// Places `dialog` so that its centre lies on the mouse pointer: left edge at
 // the pointer's x minus half the width, top at its y minus half the height.
 void CentreOnPointer(QWidget& dialog);
 
