@@ -7,14 +7,45 @@
 // --screenshot the gallery is written to FILE as PNG and the program ends.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstring>
 
+#include <QLabel>
+
+#include "console/controls/aliasdialog.h"
+#include "console/controls/gaindialog.h"
 #include "device/wire.h"
 #include "tools/controls-gallery/gallerydesk.h"
 
 namespace {
+// The two small dialogs, laid into the gallery as they look when open,
+// each under its window caption.
+QWidget* DialogRow() {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(8, 0, 8, 8);
+    auto add = [&](QDialog* dialog) {
+        auto* column = new QVBoxLayout;
+        auto* caption = new QLabel(dialog->windowTitle());
+        caption->setStyleSheet(QStringLiteral("color: #d0d0d0;"));
+        dialog->setWindowFlags(Qt::Widget);
+        dialog->setStyleSheet(QStringLiteral("background: palette(window);"));
+        column->addWidget(caption);
+        column->addWidget(dialog);
+        line->addLayout(column);
+    };
+    auto* gainDialog = new TGainDialog(nullptr);
+    gainDialog->SetGain(-12);
+    add(gainDialog);
+    auto* aliasDialog = new TAliasDialog(nullptr);
+    aliasDialog->SetLabelText("Room Mic L");
+    add(aliasDialog);
+    line->addStretch();
+    return row;
+}
+
 // A screenshot needs no display: without a chosen platform it is drawn
 // off-screen.
 void HeadlessForScreenshots(int argc, char** argv) {
@@ -61,6 +92,7 @@ int main(int argc, char** argv) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     for (uint32_t code : models) column->addWidget(new GalleryDesk(code), 0, Qt::AlignLeft);
+    column->addWidget(DialogRow());
     window.setStyleSheet(QStringLiteral("background: #202020;"));
 
     if (parser.isSet(shotOption)) {
