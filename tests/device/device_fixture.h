@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "device/velk1394.h"
+#include "tests/device/case_name.h"
 #include "tests/device/recording_link.h"
 
 class DeviceTest : public testing::Test {

@@ -8,6 +8,7 @@
 
 #include "device/driver/socket_link.h"
 #include "device/velk1394.h"
+#include "tests/device/case_name.h"
 #include "tests/device/fake_server.h"
 #include "tests/device/recording_link.h"
 #include "tests/device/temp_dir.h"
@@ -18,6 +19,8 @@
 #endif
 
 namespace {
+
+using devicetest::operator<<;
 
 using Models = std::vector<FakeDriver::Model>;
 

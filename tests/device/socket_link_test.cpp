@@ -2,22 +2,27 @@
 #include "device/driver/socket_link.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <future>
 
 #include "device/driver/socket_protocol.h"
+#include "tests/device/case_name.h"
 #include "tests/device/fake_server.h"
 #include "tests/device/temp_dir.h"
 
 namespace sp = driver::sockproto;
 
 namespace {
+
+using devicetest::operator<<;
 
 constexpr std::chrono::milliseconds kShortTimeout{300};
 
@@ -32,8 +37,11 @@ void WriteReplyHeader(int fd, uint32_t ok, uint32_t bytes) {
     sp::WriteFull(fd, head, sizeof head);
 }
 
-// Blocks until the client closes its end.
+// Waits (boundedly, so a client that keeps the connection fails the test
+// instead of hanging it) for the client to close its end.
 bool SawClientClose(int fd) {
+    pollfd watch{fd, POLLIN, 0};
+    if (::poll(&watch, 1, 5000) != 1) return false;
     uint8_t byte;
     return ::read(fd, &byte, 1) == 0;
 }
@@ -145,6 +153,12 @@ TEST(SocketLink, ReplyKeepsTheTailOfTheOutputBuffer) {
 // Writing to a server that has already gone must fail, not raise SIGPIPE
 // (which would end this test program).
 TEST(SocketLink, NoSignalWhenTheServerIsGone) {
+    // The default action, whatever this process inherited: a SIGPIPE must
+    // be able to end it for the test to mean anything.
+    struct DefaultPipeAction {
+        void (*previous)(int) = std::signal(SIGPIPE, SIG_DFL);
+        ~DefaultPipeAction() { std::signal(SIGPIPE, previous); }
+    } defaultPipeAction;
     TempDir dir;
     std::promise<void> gone;
     SocketServer server(dir.Path() + "/x.sock", [&](int fd) {

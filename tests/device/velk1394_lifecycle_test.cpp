@@ -9,6 +9,8 @@
 
 namespace {
 
+using devicetest::operator<<;
+
 // ---------------------------------------------------------------- construction
 
 struct BuildCase {

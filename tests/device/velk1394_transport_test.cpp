@@ -6,6 +6,8 @@
 
 namespace {
 
+using devicetest::operator<<;
+
 struct RetryCase {
     const char* name;
     std::vector<ScriptedReply> replies;  // then done

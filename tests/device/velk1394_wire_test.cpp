@@ -6,6 +6,8 @@
 
 namespace {
 
+using devicetest::operator<<;
+
 using Results = std::vector<int64_t>;
 
 struct WireCase {
