@@ -45,16 +45,20 @@ public:
                                            (temp.Path() / "state").string(), "--model", "cb8",
                                            "--foreground"},
                                           {}, temp.Path() / "coralsim.log", error);
-        ready = started && testproc::WaitFor(
-                               [&] {
-                                   return !driver::sockproto::ListEndpoints(dir.string()).empty() ||
-                                          !daemon.Alive();
-                               },
-                               std::chrono::seconds(10)) &&
+        // The socket file appears at bind, before the daemon listens: wait
+        // until it takes a connection.
+        ready = started && testproc::WaitFor([&] { return Connectable() || !daemon.Alive(); },
+                                             std::chrono::seconds(10)) &&
                 daemon.Alive();
         if (!ready) std::fprintf(stderr, "coralsim did not start: %s\n", error.c_str());
     }
     bool Ready() const { return ready; }
+    bool Connectable() const {
+        const auto endpoints = driver::sockproto::ListEndpoints(dir.string());
+        const int fd = endpoints.empty() ? -1 : driver::sockproto::ConnectEndpoint(endpoints[0]);
+        if (fd >= 0) close(fd);
+        return fd >= 0;
+    }
     std::string Directory() const { return dir.string(); }
     std::string Endpoint() const { return driver::sockproto::ListEndpoints(dir.string()).at(0); }
 

@@ -1,5 +1,7 @@
 #include "tests/tools/sim_daemon.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -7,6 +9,19 @@
 #include "tests/tools/json_lite.h"
 
 namespace e2e {
+namespace {
+
+bool AllConnectable(const std::vector<std::string>& endpoints, size_t expected) {
+    if (endpoints.size() != expected) return false;
+    for (const std::string& endpoint : endpoints) {
+        const int fd = driver::sockproto::ConnectEndpoint(endpoint);
+        if (fd < 0) return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+}  // namespace
 
 bool SimDaemon::Start(const std::vector<std::string>& models, std::string& error) {
     if (temp.Path().empty()) {
@@ -17,10 +32,16 @@ bool SimDaemon::Start(const std::vector<std::string>& models, std::string& error
                                   (temp.Path() / "state").string(), "--foreground"};
     for (const std::string& model : models) argv.insert(argv.end(), {"--model", model});
     if (!daemon.Start(argv, Environment(), temp.Path() / "coralsim.log", error)) return false;
+    // A socket file appears at bind, before the daemon listens on it: ready
+    // means every endpoint takes a connection and `ctl` answers.
     const bool ready = testproc::WaitFor(
-        [&] { return Endpoints().size() == models.size() || !daemon.Alive(); },
+        [&] { return AllConnectable(Endpoints(), models.size()) || !daemon.Alive(); },
         std::chrono::seconds(10));
-    if (ready && daemon.Alive()) return true;
+    if (ready && daemon.Alive() &&
+        testproc::WaitFor([&] { return Ctl({"list"}).exitCode == 0 || !daemon.Alive(); },
+                          std::chrono::seconds(10)) &&
+        daemon.Alive())
+        return true;
     error = "coralsim did not serve " + std::to_string(models.size()) + " interfaces; its log:\n" + Log();
     daemon.Stop();
     return false;
