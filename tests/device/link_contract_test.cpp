@@ -230,6 +230,44 @@ TEST_P(LinkContract, UnplugWhileOpenFailsRequests) {
     EXPECT_EQ(nullptr, s.device->GetMeters());
 }
 
+#ifdef CORALBEAM_HAVE_SIM
+// A handle to an interface that went away stays dead when it comes back;
+// only a fresh open reaches it again, as with the driver.
+TEST(InProcessLink, PathsAndSurpriseRemoval) {
+    coralsim::Interface a(coralsim::Model::CB8, "a"), b(coralsim::Model::CB12, "b");
+    driver::InProcessLink link({&a, &b});
+    auto set = link.Enumerate();
+    std::string path;
+    ASSERT_TRUE(set->Member(0, path));
+    EXPECT_EQ("inproc:a", path);
+    ASSERT_TRUE(set->Member(1, path));
+    EXPECT_EQ("inproc:b", path);
+    EXPECT_FALSE(set->Member(2, path));
+    EXPECT_EQ(nullptr, link.Open("inproc:c"));
+
+    auto handle = link.Open("inproc:a");
+    ASSERT_NE(nullptr, handle);
+    uint8_t block[wire::kBlockBytes] = {};
+    wire::PutWord(block, wire::kWordSize, wire::op::kGetFlags.sizeWord);
+    wire::PutWord(block, wire::kWordCategory, wire::op::kGetFlags.category);
+    wire::PutWord(block, wire::kWordCode, wire::op::kGetFlags.code);
+    uint32_t returned = 0;
+    const auto call = [&](driver::Handle& h) {
+        return h.IoControl(wire::kCommandCode, block, wire::op::kGetFlags.sent, block,
+                           wire::op::kGetFlags.out, returned);
+    };
+    EXPECT_TRUE(call(*handle));
+    a.Unplug();
+    EXPECT_EQ(nullptr, link.Open("inproc:a"));
+    EXPECT_FALSE(call(*handle));
+    a.Replug();
+    EXPECT_FALSE(call(*handle));
+    auto fresh = link.Open("inproc:a");
+    ASSERT_NE(nullptr, fresh);
+    EXPECT_TRUE(call(*fresh));
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Backends, LinkContract, testing::ValuesIn(Backends()),
                          [](const auto& info) { return std::string(info.param.name); });
 
