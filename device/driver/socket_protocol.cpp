@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -144,6 +145,63 @@ bool WriteFull(int fd, const void* data, size_t length) {
     return true;
 }
 
+namespace {
+
+// Drops the first `n` bytes from an iovec list, moving past filled entries.
+void Advance(iovec*& parts, int& count, size_t n) {
+    while (count > 0 && n >= parts->iov_len) {
+        n -= parts->iov_len;
+        ++parts;
+        --count;
+    }
+    if (count > 0) {
+        parts->iov_base = static_cast<uint8_t*>(parts->iov_base) + n;
+        parts->iov_len -= n;
+    }
+}
+
+// Header and body go out in one sendmsg: one wake-up of the peer per
+// message instead of two, which is most of a request's cost.
+bool WriteTwo(int fd, const void* head, size_t headLength, const void* body, size_t bodyLength) {
+    iovec storage[2] = {{const_cast<void*>(head), headLength},
+                        {const_cast<void*>(body), bodyLength}};
+    iovec* parts = storage;
+    int count = bodyLength > 0 ? 2 : 1;
+    while (count > 0) {
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = size_t(count);
+        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        Advance(parts, count, size_t(n));
+    }
+    return true;
+}
+
+// Reads at least `minimum` bytes into the two parts in as few calls as the
+// peer allows; returns the bytes read, or -1 at end of stream or an error.
+ssize_t ReadTwo(int fd, void* head, size_t headLength, void* body, size_t bodyLength,
+                size_t minimum) {
+    iovec storage[2] = {{head, headLength}, {body, bodyLength}};
+    iovec* parts = storage;
+    int count = bodyLength > 0 ? 2 : 1;
+    size_t total = 0;
+    while (total < minimum) {
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = size_t(count);
+        const ssize_t n = ::recvmsg(fd, &message, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        total += size_t(n);
+        Advance(parts, count, size_t(n));
+    }
+    return ssize_t(total);
+}
+
+}  // namespace
+
 void EncodeRequestHeader(const RequestHeader& header, uint8_t (&bytes)[wire::kSocketRequestHeader]) {
     wire::PutU32(bytes, 0, header.code);
     wire::PutU32(bytes, 4, header.inLength);
@@ -181,15 +239,21 @@ ExchangeResult Exchange(int fd, uint32_t code, const void* in, uint32_t inLength
         return ExchangeResult::Refused;
     uint8_t head[wire::kSocketRequestHeader];
     EncodeRequestHeader(request, head);
-    if (!WriteFull(fd, head, sizeof head) || !WriteFull(fd, in, inLength))
-        return ExchangeResult::ConnectionLost;
+    if (!WriteTwo(fd, head, sizeof head, in, inLength)) return ExchangeResult::ConnectionLost;
+    // Header and reply bytes arrive in one read when the peer sent them in
+    // one piece. They go straight into the caller's buffer: the part past the
+    // reply keeps what it held, as the driver's buffered calls leave it. One
+    // request is outstanding at a time, so nothing of a later reply can be
+    // read here; a peer that sends more than it announced is broken.
     uint8_t replyBytes[wire::kSocketReplyHeader];
-    if (!ReadFull(fd, replyBytes, sizeof replyBytes)) return ExchangeResult::ConnectionLost;
+    const ssize_t got = ReadTwo(fd, replyBytes, sizeof replyBytes, out, outLength, sizeof replyBytes);
+    if (got < 0) return ExchangeResult::ConnectionLost;
     const ReplyHeader reply = DecodeReplyHeader(replyBytes);
     if (!ReplyHeaderValid(reply, outLength)) return ExchangeResult::ConnectionLost;
-    // Read straight into the caller's buffer: the part past the reply keeps
-    // what it held, as the driver's buffered calls leave it.
-    if (!ReadFull(fd, out, reply.bytesReturned)) return ExchangeResult::ConnectionLost;
+    const size_t received = size_t(got) - sizeof replyBytes;
+    if (received > reply.bytesReturned) return ExchangeResult::ConnectionLost;
+    if (!ReadFull(fd, static_cast<uint8_t*>(out) + received, reply.bytesReturned - received))
+        return ExchangeResult::ConnectionLost;
     ok = reply.ok == 1;
     bytesReturned = ok ? reply.bytesReturned : 0;
     return ExchangeResult::Done;
@@ -208,7 +272,7 @@ bool WriteReply(int fd, bool ok, const void* out, uint32_t bytesReturned) {
     if (bytesReturned > wire::kSocketMaxLength || (bytesReturned > 0 && !out)) return false;
     uint8_t head[wire::kSocketReplyHeader];
     EncodeReplyHeader({ok ? 1u : 0u, bytesReturned}, head);
-    return WriteFull(fd, head, sizeof head) && WriteFull(fd, out, bytesReturned);
+    return WriteTwo(fd, head, sizeof head, out, bytesReturned);
 }
 
 bool ServeOne(int fd, const IoControlFunction& call) {

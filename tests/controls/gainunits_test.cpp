@@ -27,6 +27,10 @@ const ReferenceRow kReference[] = {
     {-17, 2302626, 550, 96, By::Position},
 };
 
+void PrintTo(const ReferenceRow& r, std::ostream* os) {
+    *os << r.db << " dB, linear " << r.linear << ", value " << r.value << ", position " << r.position;
+}
+
 class ReferenceTable : public ::testing::TestWithParam<ReferenceRow> {};
 
 TEST_P(ReferenceTable, MappingGivesTheReferenceValues) {
@@ -51,6 +55,8 @@ struct Truncation {
     int32_t expected;
     int32_t (*convert)(int32_t);
 };
+
+void PrintTo(const Truncation& t, std::ostream* os) { *os << t.what; }
 
 // Every real-to-integer step truncates toward zero: -65.9 is -65, -0.01 is 0.
 const Truncation kTruncations[] = {

@@ -15,6 +15,11 @@
 #include "device/wire.h"
 #include "sim/interface.h"
 
+namespace coralsim {
+// Test names and failure messages show the model, not its bytes.
+inline void PrintTo(Model model, std::ostream* os) { *os << (model == Model::CB8 ? "CB8" : "CB12"); }
+}  // namespace coralsim
+
 namespace simtest {
 
 // Bytes of an output buffer the driver did not write keep this value.

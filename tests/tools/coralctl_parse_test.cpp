@@ -21,6 +21,10 @@ struct ParseCase {
     int64_t value;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.parser << " \"" << c.text << "\"";
+}
+
 template <typename T, typename F>
 IntParser Adapt(F f) {
     return [f](std::string_view t, int64_t& v, std::string& e) {
