@@ -9,19 +9,6 @@ namespace driver {
 
 namespace {
 
-class InProcessSet : public InterfaceSet {
-public:
-    explicit InProcessSet(std::vector<std::string> paths) : paths(std::move(paths)) {}
-    bool Member(int index, std::string& path) override {
-        if (index < 0 || size_t(index) >= paths.size()) return false;
-        path = paths[size_t(index)];
-        return true;
-    }
-
-private:
-    std::vector<std::string> paths;
-};
-
 // A handle to a surprise-removed device stays dead even when the device
 // comes back: the driver has to be opened afresh.
 class InProcessHandle : public Handle {
@@ -60,7 +47,7 @@ std::string InProcessLink::PathOf(const coralsim::Interface& interface) {
 std::unique_ptr<InterfaceSet> InProcessLink::Enumerate() {
     std::vector<std::string> paths;
     for (const auto* interface : interfaces) paths.push_back(PathOf(*interface));
-    return std::make_unique<InProcessSet>(std::move(paths));
+    return std::make_unique<PathList>(std::move(paths));
 }
 
 std::unique_ptr<Handle> InProcessLink::Open(const std::string& path) {

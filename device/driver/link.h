@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace driver {
 
@@ -29,6 +30,20 @@ public:
     // Device path of member `index`; false at the first index past the end
     // or when the member's details cannot be read.
     virtual bool Member(int index, std::string& path) = 0;
+};
+
+// An enumeration that is a plain list of paths, in member order.
+class PathList : public InterfaceSet {
+public:
+    explicit PathList(std::vector<std::string> paths) : paths(std::move(paths)) {}
+    bool Member(int index, std::string& path) override {
+        if (index < 0 || size_t(index) >= paths.size()) return false;
+        path = paths[size_t(index)];
+        return true;
+    }
+
+private:
+    std::vector<std::string> paths;
 };
 
 class Link {

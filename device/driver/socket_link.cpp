@@ -16,19 +16,6 @@ namespace driver {
 
 namespace {
 
-class SocketInterfaceSet : public InterfaceSet {
-public:
-    explicit SocketInterfaceSet(std::vector<std::string> paths) : paths(std::move(paths)) {}
-    bool Member(int index, std::string& path) override {
-        if (index < 0 || size_t(index) >= paths.size()) return false;
-        path = paths[size_t(index)];
-        return true;
-    }
-
-private:
-    std::vector<std::string> paths;
-};
-
 // One connection. Its own lock keeps the request/reply pairs of two threads
 // from interleaving on the stream, as the driver serialises calls on one
 // handle; after a broken exchange the connection is closed for good, so
@@ -96,7 +83,7 @@ std::unique_ptr<InterfaceSet> SocketLink::Enumerate() {
         // nothing; a directory refused as unsafe is worth a line.
         std::fprintf(stderr, "%s\n", error.c_str());
     }
-    return std::make_unique<SocketInterfaceSet>(std::move(paths));
+    return std::make_unique<PathList>(std::move(paths));
 }
 
 std::unique_ptr<Handle> SocketLink::Open(const std::string& path) {

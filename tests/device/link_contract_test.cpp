@@ -49,7 +49,7 @@ public:
         for (size_t i = 0; i < models.size(); ++i) {
             drivers.push_back(std::make_unique<FakeDriver>(models[i]));
             servers.push_back(std::make_unique<SocketServer>(
-                dir.Path() + "/if" + std::to_string(i) + ".sock", ServeDriver(*drivers.back())));
+                dir.Text() + "/if" + std::to_string(i) + ".sock", ServeDriver(*drivers.back())));
         }
     }
     driver::Link& Link() override { return link; }

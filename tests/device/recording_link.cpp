@@ -4,19 +4,6 @@
 
 namespace {
 
-class ListSet : public driver::InterfaceSet {
-public:
-    explicit ListSet(std::vector<std::string> paths) : paths(std::move(paths)) {}
-    bool Member(int index, std::string& path) override {
-        if (index < 0 || size_t(index) >= paths.size()) return false;
-        path = paths[size_t(index)];
-        return true;
-    }
-
-private:
-    std::vector<std::string> paths;
-};
-
 class RecordingHandle : public driver::Handle {
 public:
     RecordingHandle(RecordingLink& link, std::string path) : link(link), path(std::move(path)) {}
@@ -60,7 +47,7 @@ std::unique_ptr<driver::InterfaceSet> RecordingLink::Enumerate() {
     if (enumerateFails) return nullptr;
     std::vector<std::string> paths;
     for (const auto& entry : entries) paths.push_back(entry.path);
-    return std::make_unique<ListSet>(std::move(paths));
+    return std::make_unique<driver::PathList>(std::move(paths));
 }
 
 std::unique_ptr<driver::Handle> RecordingLink::Open(const std::string& path) {

@@ -59,12 +59,12 @@ class BrokenServer : public testing::TestWithParam<Misbehaviour> {};
 TEST_P(BrokenServer, CallFailsAndConnectionIsDropped) {
     TempDir dir;
     std::promise<bool> clientClosed;
-    SocketServer server(dir.Path() + "/x.sock", [&](int fd) {
+    SocketServer server(dir.Text() + "/x.sock", [&](int fd) {
         GetParam().reply(fd);
         if (GetParam().clientMustClose) clientClosed.set_value(SawClientClose(fd));
     });
     driver::SocketLink link(dir.Path(), kShortTimeout);
-    auto handle = link.Open(dir.Path() + "/x.sock");
+    auto handle = link.Open(dir.Text() + "/x.sock");
     ASSERT_NE(nullptr, handle);
     uint8_t block[40] = {};
     uint32_t returned = 77;
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Only the bytes returned reach the output buffer; the rest keeps what it held.
 TEST(SocketLink, ReplyKeepsTheTailOfTheOutputBuffer) {
     TempDir dir;
-    SocketServer server(dir.Path() + "/x.sock", [](int fd) {
+    SocketServer server(dir.Text() + "/x.sock", [](int fd) {
         sp::Request request;
         while (sp::ReadRequest(fd, request)) {
             const bool ok = request.header.code == 1;
@@ -129,7 +129,7 @@ TEST(SocketLink, ReplyKeepsTheTailOfTheOutputBuffer) {
         }
     });
     driver::SocketLink link(dir.Path(), kShortTimeout);
-    auto handle = link.Open(dir.Path() + "/x.sock");
+    auto handle = link.Open(dir.Text() + "/x.sock");
     ASSERT_NE(nullptr, handle);
     uint8_t out[16];
     std::memset(out, 0xEE, sizeof out);
@@ -161,12 +161,12 @@ TEST(SocketLink, NoSignalWhenTheServerIsGone) {
     } defaultPipeAction;
     TempDir dir;
     std::promise<void> gone;
-    SocketServer server(dir.Path() + "/x.sock", [&](int fd) {
+    SocketServer server(dir.Text() + "/x.sock", [&](int fd) {
         ::shutdown(fd, SHUT_RDWR);
         gone.set_value();
     });
     driver::SocketLink link(dir.Path(), kShortTimeout);
-    auto handle = link.Open(dir.Path() + "/x.sock");
+    auto handle = link.Open(dir.Text() + "/x.sock");
     ASSERT_NE(nullptr, handle);
     gone.get_future().wait();
     std::vector<uint8_t> in(wire::kSocketMaxLength);
@@ -178,23 +178,23 @@ TEST(SocketLink, NoSignalWhenTheServerIsGone) {
 
 TEST(SocketLink, EndpointsThatCannotBeOpened) {
     TempDir dir;
-    { BoundSocket dead(dir.Path() + "/dead.sock", /*unlinkOnClose=*/false); }
-    TouchFile(dir.Path() + "/file.sock");
-    SocketServer live(dir.Path() + "/live.sock", [](int) {});
+    { BoundSocket dead(dir.Text() + "/dead.sock", /*unlinkOnClose=*/false); }
+    TouchFile(dir.Text() + "/file.sock");
+    SocketServer live(dir.Text() + "/live.sock", [](int) {});
     driver::SocketLink link(dir.Path());
     auto set = link.Enumerate();
     ASSERT_NE(nullptr, set);
     std::vector<std::string> paths;
     std::string path;
     for (int i = 0; set->Member(i, path); ++i) paths.push_back(path);
-    EXPECT_EQ((std::vector<std::string>{dir.Path() + "/dead.sock", dir.Path() + "/live.sock"}), paths);
+    EXPECT_EQ((std::vector<std::string>{dir.Text() + "/dead.sock", dir.Text() + "/live.sock"}), paths);
     struct Case {
         std::string path;
         bool opens;
-    } cases[] = {{dir.Path() + "/dead.sock", false},
-                 {dir.Path() + "/file.sock", false},
-                 {dir.Path() + "/missing.sock", false},
-                 {dir.Path() + "/live.sock", true}};
+    } cases[] = {{dir.Text() + "/dead.sock", false},
+                 {dir.Text() + "/file.sock", false},
+                 {dir.Text() + "/missing.sock", false},
+                 {dir.Text() + "/live.sock", true}};
     for (const auto& c : cases) EXPECT_EQ(c.opens, link.Open(c.path) != nullptr) << c.path;
 }
 

@@ -146,11 +146,11 @@ TEST(EndpointDirectory, EnvironmentChoosesTheDirectory) {
 
 TEST(EndpointDirectory, PrepareRules) {
     TempDir temp;
-    const std::string good = temp.Path() + "/good";
-    const std::string file = temp.Path() + "/file";
-    const std::string link = temp.Path() + "/link";
-    const std::string open = temp.Path() + "/open";
-    const std::string others = temp.Path() + "/others";
+    const std::string good = temp.Text() + "/good";
+    const std::string file = temp.Text() + "/file";
+    const std::string link = temp.Text() + "/link";
+    const std::string open = temp.Text() + "/open";
+    const std::string others = temp.Text() + "/others";
     ASSERT_EQ(0, ::mkdir(good.c_str(), 0700));
     ASSERT_EQ(0, ::mkdir(open.c_str(), 0700));
     ASSERT_EQ(0, ::chmod(open.c_str(), 0770));
@@ -165,8 +165,8 @@ TEST(EndpointDirectory, PrepareRules) {
         const char* reason;
     } cases[] = {
         {good, false, true, ""},
-        {temp.Path() + "/made", true, true, ""},
-        {temp.Path() + "/absent", false, false, "does not exist"},
+        {temp.Text() + "/made", true, true, ""},
+        {temp.Text() + "/absent", false, false, "does not exist"},
         {open, false, false, "writable by group or others"},
         {others, true, false, "writable by group or others"},
         {file, true, false, "not a directory"},
@@ -183,22 +183,22 @@ TEST(EndpointDirectory, PrepareRules) {
         }
     }
     struct stat st {};
-    ASSERT_EQ(0, ::stat((temp.Path() + "/made").c_str(), &st));
+    ASSERT_EQ(0, ::stat((temp.Text() + "/made").c_str(), &st));
     EXPECT_EQ(0700u, st.st_mode & 0777);
 }
 
 TEST(EndpointDirectory, ListsSocketsSortedByName) {
     TempDir temp;
-    BoundSocket b(temp.Path() + "/b.sock"), a(temp.Path() + "/a.sock"), c(temp.Path() + "/c.socket");
-    TouchFile(temp.Path() + "/plain.sock");  // not a socket
-    EXPECT_EQ((std::vector<std::string>{temp.Path() + "/a.sock", temp.Path() + "/b.sock"}),
+    BoundSocket b(temp.Text() + "/b.sock"), a(temp.Text() + "/a.sock"), c(temp.Text() + "/c.socket");
+    TouchFile(temp.Text() + "/plain.sock");  // not a socket
+    EXPECT_EQ((std::vector<std::string>{temp.Text() + "/a.sock", temp.Text() + "/b.sock"}),
               sp::ListEndpoints(temp.Path()));
-    EXPECT_TRUE(sp::ListEndpoints(temp.Path() + "/missing").empty());
+    EXPECT_TRUE(sp::ListEndpoints(temp.Text() + "/missing").empty());
 }
 
 TEST(EndpointDirectory, ConnectNeedsALiveServer) {
     TempDir temp;
-    const std::string path = temp.Path() + "/gone.sock";
+    const std::string path = temp.Text() + "/gone.sock";
     {
         BoundSocket live(path, /*unlinkOnClose=*/false);
         int fd = sp::ConnectEndpoint(path);
@@ -209,7 +209,7 @@ TEST(EndpointDirectory, ConnectNeedsALiveServer) {
         }
     }
     EXPECT_EQ(-1, sp::ConnectEndpoint(path));  // the socket file is left, its server is not
-    EXPECT_EQ(-1, sp::ConnectEndpoint(temp.Path() + "/" + std::string(200, 'x') + ".sock"));
+    EXPECT_EQ(-1, sp::ConnectEndpoint(temp.Text() + "/" + std::string(200, 'x') + ".sock"));
 }
 
 }  // namespace

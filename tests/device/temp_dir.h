@@ -14,24 +14,9 @@
 #include <optional>
 #include <string>
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cbdev-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-        EXPECT_FALSE(path.empty());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path; }
+#include "tests/support/temp_dir.h"
 
-private:
-    std::string path;
-};
+using testsupport::TempDir;
 
 class ScopedEnv {
 public:

@@ -14,6 +14,7 @@
 
 #include "device/wire.h"
 #include "sim/interface.h"
+#include "tests/support/temp_dir.h"
 
 namespace coralsim {
 // Test names and failure messages show the model, not its bytes.
@@ -85,24 +86,6 @@ inline uint32_t MeterBytes(coralsim::Model model) {
                                          : uint32_t(wire::MeterReplyBytes(12, 12));
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "coralsim-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-        EXPECT_FALSE(path.empty());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return path; }
-
-private:
-    std::filesystem::path path;
-};
+using testsupport::TempDir;
 
 }  // namespace simtest

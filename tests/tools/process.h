@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace testproc {
 
 using Env = std::vector<std::string>;  // "NAME=value" added to this process's environment
@@ -53,18 +55,6 @@ private:
 // Polls `condition` every 10 ms until it holds or `limit` has passed.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
-// A fresh private directory under the system's temporary directory,
-// removed with everything in it on destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return path; }
-
-private:
-    std::filesystem::path path;
-};
+using testsupport::TempDir;
 
 }  // namespace testproc
