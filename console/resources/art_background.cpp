@@ -27,12 +27,14 @@ constexpr int kPairSeamBottom = 484;
 // Meter scale printed beside every peak meter.
 constexpr int kMeterMarks[] = {0, -6, -12, -18, -24, -30, -40, -50, -60};
 
-int playbackLeft(const DeskModel& m) { return m.playbackX + kSeamOffset; }
-int masterLeft(const DeskModel& m) { return m.masterX + kSeamOffset; }
+int pitch(const DeskModel& m) { return m.info.stripPitch; }
+int deskWidth(const DeskModel& m) { return m.layout.clientWidth; }
+int playbackSeam(const DeskModel& m) { return playbackLeft(m) + kSeamOffset; }
+int masterSeam(const DeskModel& m) { return masterLeft(m) + kSeamOffset; }
 
 Finish finishAt(const DeskModel& m, int x, int y) {
-    if (x < playbackLeft(m)) return Finish::Inputs;
-    if (y < kHeaderBottom || x >= masterLeft(m)) return Finish::Master;
+    if (x < playbackSeam(m)) return Finish::Inputs;
+    if (y < kHeaderBottom || x >= masterSeam(m)) return Finish::Master;
     return Finish::Playback;
 }
 
@@ -43,18 +45,18 @@ void fillFinishes(QImage& img, const DeskModel& m) {
 }
 
 void paintSeams(QPainter& p, const DeskModel& m) {
-    const int bottom = kDeskHeight - 1;
-    for (int i = 1; i < m.inputStrips; ++i) {
-        const int x = i * kStripPitch + kSeamOffset;
+    const int bottom = kClientHeight - 1;
+    for (int i = 1; i < m.info.inputStripCount; ++i) {
+        const int x = i * pitch(m) + kSeamOffset;
         drawGrooveV(p, x, kHeadingBand + 2, (i % 2) ? kPairSeamBottom : bottom);
     }
-    drawGrooveH(p, 0, playbackLeft(m) - 1, kHeadingBand);
-    drawGrooveV(p, playbackLeft(m), kTabBarHeight, bottom);
-    drawGrooveV(p, m.playbackX + kStripPitch + kSeamOffset, kHeaderBottom + 36, kPairSeamBottom);
-    drawGrooveV(p, masterLeft(m), kHeaderBottom, bottom);
-    drawGrooveV(p, m.masterX + kStripPitch + kSeamOffset, kHeaderBottom + 36, kPairSeamBottom);
-    drawGrooveH(p, playbackLeft(m) + 2, m.width - 1, kHeaderBottom - 1);
-    drawGrooveH(p, 0, m.width - 1, kDeskHeight - 7);
+    drawGrooveH(p, 0, playbackSeam(m) - 1, kHeadingBand);
+    drawGrooveV(p, playbackSeam(m), kTabBarHeight, bottom);
+    drawGrooveV(p, playbackSeam(m) + pitch(m), kHeaderBottom + 36, kPairSeamBottom);
+    drawGrooveV(p, masterSeam(m), kHeaderBottom, bottom);
+    drawGrooveV(p, masterSeam(m) + pitch(m), kHeaderBottom + 36, kPairSeamBottom);
+    drawGrooveH(p, playbackSeam(m) + 2, deskWidth(m) - 1, kHeaderBottom - 1);
+    drawGrooveH(p, 0, deskWidth(m) - 1, kClientHeight - 7);
 }
 
 // A heading with rules to either side, spanning a group of strips.
@@ -122,63 +124,66 @@ void paintChannelHeading(QPainter& p, int centre, const QString& text) {
 }
 
 void paintInputStrip(QPainter& p, const DeskModel& m, int strip) {
-    const int x = strip * kStripPitch;
-    const int centre = x + instrip::kLabel.left + instrip::kLabel.width / 2;
-    const bool digital = strip >= m.analogInputs;
-    const int number = digital ? strip - m.analogInputs + 1 : strip + 1;
+    const InputStripBoxes b = inputStripBoxes(m);
+    const int x = strip * pitch(m);
+    const int centre = x + b.label.left + b.label.width / 2;
+    const int analog = m.info.analogInputs;
+    const int number = strip >= analog ? strip - analog + 1 : strip + 1;
     paintChannelHeading(p, centre, QStringLiteral("IN %1").arg(number));
-    paintScribble(p, instrip::kLabel.at(x), 2, 2);
+    paintScribble(p, b.label.at(x), 2, 2);
     drawLegend(p, QRectF(centre - 20, 119, 40, 11), QStringLiteral("PAN"), Qt::AlignCenter,
                legendFont(7.5, true, 1.2), palette::kLegendDim);
-    paintLcd(p, instrip::kPanReadout.at(x), 2);
-    drawBezel(p, instrip::kSolo.at(x), 1, 2.0);
-    drawBezel(p, instrip::kMute.at(x), 1, 2.0);
-    paintMeterSlot(p, instrip::kMeter.at(x));
-    drawBezel(p, instrip::kFader.at(x), 1, 1.0);
-    paintLcd(p, instrip::kFaderReadout.at(x), 10);
-    if (strip % 2 == 0) drawBezel(p, instrip::kGang.at(x), 1, 2.0);
+    paintLcd(p, b.panReadout.at(x), 2);
+    drawBezel(p, b.solo.at(x), 1, 2.0);
+    drawBezel(p, b.mute.at(x), 1, 2.0);
+    paintMeterSlot(p, b.meter.at(x));
+    drawBezel(p, b.fader.at(x), 1, 1.0);
+    paintLcd(p, b.faderReadout.at(x), 10);
+    if (strip % 2 == 0 && m.info.HasGangButtons()) drawBezel(p, b.gang.at(x), 1, 2.0);
 }
 
 void paintInputHeadings(QPainter& p, const DeskModel& m) {
-    const int analogRight = m.analogInputs * kStripPitch + kSeamOffset;
+    const int analogRight = m.info.analogInputs * pitch(m) + kSeamOffset;
     paintGroupHeading(p, kSeamOffset, analogRight, QStringLiteral("ANALOG INPUTS"));
-    if (m.inputStrips > m.analogInputs)
-        paintGroupHeading(p, analogRight, m.inputStrips * kStripPitch + kSeamOffset,
+    if (m.info.inputStripCount > m.info.analogInputs)
+        paintGroupHeading(p, analogRight, m.info.inputStripCount * pitch(m) + kSeamOffset,
                           QStringLiteral("DIGITAL INPUTS"));
 }
 
 void paintPlayback(QPainter& p, const DeskModel& m) {
+    const PlaybackStripBoxes b = playbackStripBoxes(m);
     for (int j = 0; j < 2; ++j) {
-        const int x = m.playbackX + j * kStripPitch;
-        paintScribble(p, playstrip::kLabel.at(x), 1, 1);
-        drawBezel(p, playstrip::kMute.at(x), 1, 2.0);
-        drawBezel(p, playstrip::kFader.at(x), 1, 1.0);
-        paintLcd(p, playstrip::kFaderReadout.at(x), 10);
-        if (j == 0) drawBezel(p, playstrip::kGang.at(x), 1, 2.0);
+        const int x = playbackLeft(m) + j * pitch(m);
+        paintScribble(p, b.label.at(x), 1, 1);
+        drawBezel(p, b.mute.at(x), 1, 2.0);
+        drawBezel(p, b.fader.at(x), 1, 1.0);
+        paintLcd(p, b.faderReadout.at(x), 10);
+        if (j == 0 && m.info.HasGangButtons()) drawBezel(p, b.gang.at(x), 1, 2.0);
     }
-    drawBezel(p, QRect(m.pipeCaptionX, kCaptionTop, kCaptionWidth, kCaptionHeight), 1, 2.0);
-    for (int k = 0; k < 3; ++k)
-        drawBezel(p, QRect(m.commandX, kCommandTop + k * kCommandStep, kCommandWidth, kCommandHeight), 1, 3.0);
+    drawBezel(p, QRect(m.layout.pipeLabelLeft, kCaptionTop, kCaptionWidth, kCaptionHeight), 1, 2.0);
+    for (int k = 0; k < 3; ++k) drawBezel(p, commandButton(m, k), 1, 3.0);
 }
 
 void paintMaster(QPainter& p, const DeskModel& m) {
-    const int x = m.masterX;
+    const MasterBoxes b = masterBoxes(m);
+    const int x = masterLeft(m);
     for (int side = 0; side < 2; ++side) {
-        paintScribble(p, master::kLabel[side].at(x), 1, 1);
-        drawBezel(p, master::kMute[side].at(x), 1, 2.0);
-        paintMeterSlot(p, master::kMeter[side].at(x));
-        drawBezel(p, master::kFader[side].at(x), 1, 1.0);
-        paintLcd(p, master::kFaderReadout[side].at(x), 10);
+        paintScribble(p, b.label[side].at(x), 1, 1);
+        drawBezel(p, b.mute[side].at(x), 1, 2.0);
+        paintMeterSlot(p, b.meter[side].at(x));
+        drawBezel(p, b.fader[side].at(x), 1, 1.0);
+        paintLcd(p, b.faderReadout[side].at(x), 10);
     }
-    drawBezel(p, master::kGang.at(x), 1, 2.0);
-    drawBezel(p, QRect(m.busCaptionX, kCaptionTop, kCaptionWidth, kCaptionHeight), 1, 2.0);
+    if (m.info.HasGangButtons()) drawBezel(p, b.gang.at(x), 1, 2.0);
+    drawBezel(p, QRect(m.layout.busLabelLeft, kCaptionTop, kCaptionWidth, kCaptionHeight), 1, 2.0);
 }
 
 void paintLamps(QPainter& p, const DeskModel& m) {
     const char* legends[3] = {"SOLO", "MIDI IN", "MIDI OUT"};
     const QFont font = legendFont(8.5, true, 1.0);
     for (int k = 0; k < 3; ++k) {
-        drawLegend(p, QRectF(m.lampX + 16, kLampTops[k] - 2, m.width - m.lampX - 18, 14),
+        const int lampX = m.layout.lampLeft;
+        drawLegend(p, QRectF(lampX + 16, kLampTops[k] - 2, deskWidth(m) - lampX - 18, 14),
                    QString::fromLatin1(legends[k]), Qt::AlignLeft | Qt::AlignVCenter, font);
     }
 }
@@ -186,7 +191,7 @@ void paintLamps(QPainter& p, const DeskModel& m) {
 // The maker's mark: a coral disc with the beam leaving it, the name, and
 // the model under it.
 void paintMark(QPainter& p, const DeskModel& m) {
-    const double left = m.lampX;
+    const double left = m.layout.lampLeft;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     const QPointF c(left + 7.5, 59.5);
@@ -203,10 +208,9 @@ void paintMark(QPainter& p, const DeskModel& m) {
         p.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), -40 * 16, 80 * 16);
     }
     p.restore();
-    drawLegend(p, QRectF(left + 22, 47, m.width - left - 26, 17), QStringLiteral("VELK"),
+    drawLegend(p, QRectF(left + 22, 47, deskWidth(m) - left - 26, 17), QStringLiteral("VELK"),
                Qt::AlignLeft | Qt::AlignVCenter, legendFont(16.0, true, 4.0));
-    drawLegend(p, QRectF(left + 23, 63, m.width - left - 26, 10),
-               QStringLiteral("CORALBEAM %1").arg(QString::fromLatin1(m.shortName)),
+    drawLegend(p, QRectF(left + 23, 63, deskWidth(m) - left - 26, 10), markModel(m),
                Qt::AlignLeft | Qt::AlignVCenter, legendFont(7.5, true, 1.6), palette::kAccent);
 }
 
@@ -214,10 +218,10 @@ void paintMark(QPainter& p, const DeskModel& m) {
 void paintScrews(QPainter& p, const DeskModel& m) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    const int count = (m.width - kSeamOffset) / kStripPitch;
+    const int count = (deskWidth(m) - kSeamOffset) / pitch(m);
     for (int i = 0; i <= count; ++i) {
-        const QPointF c(i * kStripPitch + kSeamOffset + 27.5, kDeskHeight - 3.0);
-        if (c.x() > m.width - 6) break;
+        const QPointF c(i * pitch(m) + kSeamOffset + 27.5, kClientHeight - 3.0);
+        if (c.x() > deskWidth(m) - 6) break;
         QRadialGradient head(c - QPointF(0.7, 0.7), 2.4);
         head.setColorAt(0.0, QColor(150, 152, 156));
         head.setColorAt(1.0, QColor(54, 55, 58));
@@ -233,14 +237,14 @@ void paintScrews(QPainter& p, const DeskModel& m) {
 }  // namespace
 
 QImage drawBackground(const DeskModel& m) {
-    QImage img(m.width, kDeskHeight, QImage::Format_RGB32);
+    QImage img(deskWidth(m), kClientHeight, QImage::Format_RGB32);
     fillFinishes(img, m);
     QPainter p(&img);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    paintTabBar(p, m, 0, m.width);
+    paintTabBar(p, m, 0, deskWidth(m));
     paintSeams(p, m);
     paintInputHeadings(p, m);
-    for (int i = 0; i < m.inputStrips; ++i) paintInputStrip(p, m, i);
+    for (int i = 0; i < m.info.inputStripCount; ++i) paintInputStrip(p, m, i);
     paintPlayback(p, m);
     paintMaster(p, m);
     paintLamps(p, m);

@@ -47,7 +47,7 @@ void paintCaption(QPainter& p, const QString& group, const QString& pair) {
 }
 
 QImage drawCaptions(const DeskModel& model, const char* channelWord) {
-    const int frames = model.tabCount;
+    const int frames = model.layout.tabCount;  // one frame per bus pair
     QImage img(kCaptionWidth, kCaptionHeight * frames, QImage::Format_RGB32);
     img.fill(Qt::black);
     QPainter p(&img);

@@ -3,17 +3,24 @@
 #include "console/resources/art_draw.h"
 #include "console/resources/art_layout.h"
 
+#include <deque>
+#include <string>
+#include <vector>
+
 namespace art {
 namespace {
 
-QImage cb8Background() { return drawBackground(cb8Desk()); }
-QImage cb12Background() { return drawBackground(cb12Desk()); }
-QImage cb8Tabs() { return drawTabStrip(cb8Desk()); }
-QImage cb12Tabs() { return drawTabStrip(cb12Desk()); }
-QImage cb8Pipes() { return drawPipeCaptions(cb8Desk()); }
-QImage cb12Pipes() { return drawPipeCaptions(cb12Desk()); }
-QImage cb8Busses() { return drawBusCaptions(cb8Desk()); }
-QImage cb12Busses() { return drawBusCaptions(cb12Desk()); }
+using Desk = const DeskModel& (*)();
+
+template <Desk desk>
+QImage backgroundOf() { return drawBackground(desk()); }
+template <Desk desk>
+QImage tabsOf() { return drawTabStrip(desk()); }
+template <Desk desk>
+QImage pipesOf() { return drawPipeCaptions(desk()); }
+template <Desk desk>
+QImage bussesOf() { return drawBusCaptions(desk()); }
+
 QImage meterOn() { return drawPeakMeter(true); }
 QImage meterOff() { return drawPeakMeter(false); }
 QImage tinyOn() { return drawTinyMeter(true); }
@@ -23,15 +30,7 @@ QImage midiOff() { return drawMidiLamp(false); }
 QImage soloOn() { return drawSoloLamp(true); }
 QImage soloOff() { return drawSoloLamp(false); }
 
-constexpr Artwork kCatalogue[] = {
-    {"cb8background", 777, 518, 1, cb8Background},
-    {"cb12background", 885, 518, 1, cb12Background},
-    {"cb8tabs", 760, 215, 5, cb8Tabs},
-    {"cb12tabs", 876, 258, 6, cb12Tabs},
-    {"cb8pipes", 105, 155, 5, cb8Pipes},
-    {"cb12pipes", 105, 186, 6, cb12Pipes},
-    {"cb8busses", 105, 155, 5, cb8Busses},
-    {"cb12busses", 105, 186, 6, cb12Busses},
+constexpr Artwork kControls[] = {
     {"faderbackground", 26, 212, 1, drawFaderTrack},
     {"faderthumb", 26, 20, 1, drawFaderThumb},
     {"velkknob", 42, 1638, 39, drawKnobStrip},
@@ -52,8 +51,58 @@ constexpr Artwork kCatalogue[] = {
     {"solooff", 10, 10, 1, soloOff},
 };
 
+// The desk bitmaps take their names and sizes from the desk's window
+// layout, so a change there moves the artwork with it.
+class Catalogue {
+public:
+    Catalogue() {
+        for (const auto& d : kDesks) add(d.desk().layout.background, wholeDesk(d.desk()), d.background);
+        for (const auto& d : kDesks) add(d.desk().layout.tabsBitmap, tabBar(d.desk()), d.tabs);
+        for (const auto& d : kDesks) add(d.desk().layout.pipesBitmap, captions(d.desk()), d.pipes);
+        for (const auto& d : kDesks) add(d.desk().layout.bussesBitmap, captions(d.desk()), d.busses);
+        entries_.insert(entries_.end(), std::begin(kControls), std::end(kControls));
+    }
+    std::span<const Artwork> entries() const { return entries_; }
+
+private:
+    struct Size {
+        int width, height, frames;
+    };
+    struct DeskPainters {
+        Desk desk;
+        QImage (*background)();
+        QImage (*tabs)();
+        QImage (*pipes)();
+        QImage (*busses)();
+    };
+    static constexpr DeskPainters kDesks[] = {
+        {cb8Desk, backgroundOf<cb8Desk>, tabsOf<cb8Desk>, pipesOf<cb8Desk>, bussesOf<cb8Desk>},
+        {cb12Desk, backgroundOf<cb12Desk>, tabsOf<cb12Desk>, pipesOf<cb12Desk>, bussesOf<cb12Desk>},
+    };
+
+    static Size wholeDesk(const DeskModel& m) { return {m.layout.clientWidth, kClientHeight, 1}; }
+    static Size tabBar(const DeskModel& m) {
+        return {m.layout.tabBarWidth, kTabBarHeight * m.layout.tabCount, m.layout.tabCount};
+    }
+    // One caption frame per bus pair, as many as the tab bar has tabs.
+    static Size captions(const DeskModel& m) {
+        return {kCaptionWidth, kCaptionHeight * m.layout.tabCount, m.layout.tabCount};
+    }
+
+    void add(const char* layoutName, Size size, QImage (*draw)()) {
+        names_.push_back(resourceName(layoutName));
+        entries_.push_back({names_.back().c_str(), size.width, size.height, size.frames, draw});
+    }
+
+    std::deque<std::string> names_;  // a deque keeps every name where it is
+    std::vector<Artwork> entries_;
+};
+
 }  // namespace
 
-std::span<const Artwork> catalogue() { return kCatalogue; }
+std::span<const Artwork> catalogue() {
+    static const Catalogue all;
+    return all.entries();
+}
 
 }  // namespace art

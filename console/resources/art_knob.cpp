@@ -109,8 +109,9 @@ void paintPointer(QPainter& p, double angle) {
 }
 
 void paintFrame(QImage& strip, int frame) {
-    const QImage panel = panelImage(kSize, kSize, QPoint(instrip::kKnob.left, instrip::kKnob.top),
-                                    Finish::Inputs);
+    // Both desks put the knob at the same place within an input strip.
+    const Box knob = inputStripBoxes(cb8Desk()).knob;
+    const QImage panel = panelImage(kSize, kSize, QPoint(knob.left, knob.top), Finish::Inputs);
     QPainter p(&strip);
     p.translate(0, frame * kSize);
     p.drawImage(0, 0, panel);

@@ -13,7 +13,7 @@ namespace {
 
 QImage drawLamp(const QColor& colour, bool lit, int windowTop) {
     // Both desks put the lamp column at the same place within a module.
-    const QPoint origin(cb8Desk().lampX, windowTop);
+    const QPoint origin(cb8Desk().layout.lampLeft, windowTop);
     QImage img = panelImage(kLampSize, kLampSize, origin, Finish::Master);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);

@@ -1,37 +1,129 @@
 #include "console/resources/art_layout.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "device/wire.h"
+
 namespace art {
+namespace {
+
+// A desk is known to the console by the name the interface reports (its
+// record) and by its model code (its window layout).
+DeskModel deskFor(const char* modelName, uint32_t modelCode) {
+    const ModelInfo* info = FindModel(modelName);
+    if (!info || !IsKnownModelCode(modelCode)) {
+        std::fprintf(stderr, "artwork: the console has no desk %s (code 0x%X)\n", modelName, modelCode);
+        std::abort();
+    }
+    return DeskModel{*info, LayoutForModel(modelCode)};
+}
+
+}  // namespace
+
+Box boxOf(const ModelRect& r) { return Box{r.left, r.top, r.width, r.height}; }
 
 const DeskModel& cb8Desk() {
-    static const DeskModel model{
-        0xCB8, "CoralBeam8", "8", 777, 8, 10, 760, 5, 147,
-        {124, 271, 418, 565, 712, 0},
-        540, 648, 551, 659, 572, 656,
-    };
+    static const DeskModel model = deskFor("CoralBeam8", wire::kModelCodeCB8);
     return model;
 }
 
 const DeskModel& cb12Desk() {
-    static const DeskModel model{
-        0xCB12, "CoralBeam12", "12", 885, 12, 12, 876, 6, 144,
-        {124, 268, 412, 556, 700, 850},
-        648, 756, 659, 767, 680, 764,
-    };
+    static const DeskModel model = deskFor("CoralBeam12", wire::kModelCodeCB12);
     return model;
 }
 
+int playbackLeft(const DeskModel& model) {
+    return model.info.inputStripCount * model.info.stripPitch + model.info.inputGap;
+}
+
+int masterLeft(const DeskModel& model) {
+    return playbackLeft(model) + 2 * model.info.stripPitch + model.info.masterOffset;
+}
+
+InputStripBoxes inputStripBoxes(const DeskModel& model) {
+    const ModelInfo& m = model.info;
+    const ModelLabelGeometry& l = m.channelLabel;
+    return InputStripBoxes{
+        Box{l.left, l.top, kLabelWidth, l.height},
+        boxOf(m.panKnob),
+        boxOf(m.panReadout),
+        boxOf(m.soloButton),
+        boxOf(m.muteButton),
+        boxOf(m.fader),
+        Box{m.peakMeter.left, m.peakMeter.top, kPeakMeterWidth, kPeakMeterHeight},
+        boxOf(m.faderReadout).shifted(kReadoutShift),
+        boxOf(m.gangButton),
+    };
+}
+
+PlaybackStripBoxes playbackStripBoxes(const DeskModel& model) {
+    const ModelInfo& m = model.info;
+    const ModelLabelGeometry& l = m.channelLabel;
+    return PlaybackStripBoxes{
+        Box{l.left, kSectionLabelTop, kLabelWidth, l.height},
+        boxOf(m.muteButton),
+        boxOf(m.fader).shifted(kPlaybackFaderShift),
+        boxOf(m.faderReadout).shifted(kReadoutShift),
+        boxOf(m.gangButton),
+    };
+}
+
+MasterBoxes masterBoxes(const DeskModel& model) {
+    const ModelInfo& m = model.info;
+    const int pitch = m.stripPitch;
+    const Box label{m.channelLabel.left, kSectionLabelTop, kLabelWidth, m.channelLabel.height};
+    const Box meter{m.peakMeter.left, m.peakMeter.top, kPeakMeterWidth, kPeakMeterHeight};
+    const Box readout = boxOf(m.faderReadout);
+    MasterBoxes b{};
+    b.label[0] = label;
+    b.label[1] = label.shifted(pitch);
+    b.mute[0] = boxOf(m.muteButton);
+    b.mute[1] = b.mute[0].shifted(pitch);
+    b.fader[0] = boxOf(m.fader);
+    b.fader[1] = b.fader[0].shifted(pitch);
+    b.meter[0] = meter;
+    b.meter[1] = meter.shifted(m.masterMeterSpacing);
+    b.faderReadout[0] = readout.shifted(kMasterReadoutShift);
+    b.faderReadout[1] = readout.shifted(kReadoutShift + pitch);
+    b.gang = boxOf(m.gangButton);
+    return b;
+}
+
+QRect commandButton(const DeskModel& model, int k) {
+    const Box settings = boxOf(model.info.commandButtons);
+    return QRect(settings.left, settings.top + k * kCommandStep, settings.width, settings.height);
+}
+
+int tabPitch(const DeskModel& model) { return model.layout.tabCount == 5 ? 147 : 144; }
+
 int tabRight(const DeskModel& model, int tab) {
-    const int right = model.tabPitch * (tab + 1);
+    const int right = tabPitch(model) * (tab + 1);
     return tab == 5 ? right + 6 : right;
 }
 
 const char* pairGroup(const DeskModel& model, int pair) {
-    return 2 * pair < model.analogInputs ? "ANALOG" : "DIGITAL";
+    return 2 * pair < model.info.analogOutputs ? "ANALOG" : "DIGITAL";
 }
 
 int pairFirstChannel(const DeskModel& model, int pair) {
     const int bus = 2 * pair;
-    return bus < model.analogInputs ? bus + 1 : bus - model.analogInputs + 1;
+    const int analog = model.info.analogOutputs;
+    return bus < analog ? bus + 1 : bus - analog + 1;
+}
+
+QString markModel(const DeskModel& model) {
+    QString text = QString::fromLatin1(model.info.name).toUpper();
+    for (int i = 0; i < text.size(); ++i)
+        if (text.at(i).isDigit()) return text.insert(i, QLatin1Char(' '));
+    return text;
+}
+
+std::string resourceName(const char* layoutName) {
+    std::string name = layoutName ? layoutName : "";
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
 }
 
 }  // namespace art

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace art {
 namespace {
@@ -100,49 +101,54 @@ const StripState kStrips[] = {
     {"Tom 1", -9, 100, -20, false, false}, {"Tom 2", -9, 160, -128, true, false},
 };
 
+QImage bitmapOf(const char* layoutName) { return loadBitmap(resourceName(layoutName).c_str()); }
+
 void paintInputs(Desk& d, const DeskModel& m) {
-    for (int i = 0; i < m.inputStrips; ++i) {
+    const InputStripBoxes b = inputStripBoxes(m);
+    const int count = std::min<int>(m.info.inputStripCount, std::size(kStrips));
+    for (int i = 0; i < count; ++i) {
         const StripState& s = kStrips[i];
-        const int x = i * kStripPitch;
-        label(d.p, instrip::kLabel.at(x), QString::fromLatin1(s.name));
-        knob(d, instrip::kKnob.at(x).topLeft(), s.pan, instrip::kPanReadout.at(x));
-        button(d, "velksolobutton", instrip::kSolo.at(x), s.solo);
-        button(d, "velkmutebutton", instrip::kMute.at(x), s.mute);
-        meter(d, instrip::kMeter.at(x).topLeft(), s.level);
-        fader(d, instrip::kFader.at(x), s.db, instrip::kFaderReadout.at(x));
-        if (i % 2 == 0) button(d, "velkgangbutton", instrip::kGang.at(x), i % 4 == 2);
+        const int x = i * m.info.stripPitch;
+        label(d.p, b.label.at(x), QString::fromLatin1(s.name));
+        knob(d, b.knob.at(x).topLeft(), s.pan, b.panReadout.at(x));
+        button(d, "velksolobutton", b.solo.at(x), s.solo);
+        button(d, "velkmutebutton", b.mute.at(x), s.mute);
+        meter(d, b.meter.at(x).topLeft(), s.level);
+        fader(d, b.fader.at(x), s.db, b.faderReadout.at(x));
+        if (i % 2 == 0) button(d, "velkgangbutton", b.gang.at(x), i % 4 == 2);
     }
 }
 
 void paintPlaybackAndMaster(Desk& d, const DeskModel& m, int pair) {
-    const char* pipes = m.code == 0xCB8 ? "cb8pipes" : "cb12pipes";
-    const char* busses = m.code == 0xCB8 ? "cb8busses" : "cb12busses";
-    d.p.drawImage(QPoint(m.pipeCaptionX, kCaptionTop), frameOf(loadBitmap(pipes), pair, kCaptionHeight));
-    d.p.drawImage(QPoint(m.busCaptionX, kCaptionTop), frameOf(loadBitmap(busses), pair, kCaptionHeight));
+    const ModelLayout& l = m.layout;
+    d.p.drawImage(QPoint(l.pipeLabelLeft, kCaptionTop), frameOf(bitmapOf(l.pipesBitmap), pair, kCaptionHeight));
+    d.p.drawImage(QPoint(l.busLabelLeft, kCaptionTop), frameOf(bitmapOf(l.bussesBitmap), pair, kCaptionHeight));
+    const PlaybackStripBoxes pb = playbackStripBoxes(m);
     for (int j = 0; j < 2; ++j) {
-        const int x = m.playbackX + j * kStripPitch;
-        label(d.p, playstrip::kLabel.at(x), QStringLiteral("DAW %1").arg(2 * pair + j + 1));
-        button(d, "velkmutebutton", playstrip::kMute.at(x), false);
-        fader(d, playstrip::kFader.at(x), -6, playstrip::kFaderReadout.at(x));
+        const int x = playbackLeft(m) + j * m.info.stripPitch;
+        label(d.p, pb.label.at(x), QStringLiteral("DAW %1").arg(2 * pair + j + 1));
+        button(d, "velkmutebutton", pb.mute.at(x), false);
+        fader(d, pb.fader.at(x), -6, pb.faderReadout.at(x));
     }
-    button(d, "velkgangbutton", playstrip::kGang.at(m.playbackX), true);
+    button(d, "velkgangbutton", pb.gang.at(playbackLeft(m)), true);
+    const MasterBoxes mb = masterBoxes(m);
+    const int x = masterLeft(m);
     for (int side = 0; side < 2; ++side) {
-        label(d.p, master::kLabel[side].at(m.masterX), side ? QStringLiteral("Mon R") : QStringLiteral("Mon L"));
-        button(d, "velkmutebutton", master::kMute[side].at(m.masterX), false);
-        meter(d, master::kMeter[side].at(m.masterX).topLeft(), side ? -5 : -4);
-        fader(d, master::kFader[side].at(m.masterX), -10, master::kFaderReadout[side].at(m.masterX));
+        label(d.p, mb.label[side].at(x), side ? QStringLiteral("Mon R") : QStringLiteral("Mon L"));
+        button(d, "velkmutebutton", mb.mute[side].at(x), false);
+        meter(d, mb.meter[side].at(x).topLeft(), side ? -5 : -4);
+        fader(d, mb.fader[side].at(x), -10, mb.faderReadout[side].at(x));
     }
-    button(d, "velkgangbutton", master::kGang.at(m.masterX), true);
+    button(d, "velkgangbutton", mb.gang.at(x), true);
 }
 
 void paintTop(Desk& d, const DeskModel& m, int pair) {
-    const char* tabs = m.code == 0xCB8 ? "cb8tabs" : "cb12tabs";
-    d.p.drawImage(QPoint(0, 0), frameOf(loadBitmap(tabs), pair, kTabBarHeight));
+    d.p.drawImage(QPoint(0, 0), frameOf(bitmapOf(m.layout.tabsBitmap), pair, kTabBarHeight));
     const QImage on = loadBitmap("tinymeter-on");
     const QImage tiny = loadBitmap("tinymeterbackground");
     const int tinyRows[] = {3, 6, 12, 20, 23, 9};
-    for (int j = 0; j < m.tabCount; ++j) {
-        const QPoint at(m.tinyMeterX[j], kTinyMeterTop);
+    for (int j = 0; j < m.layout.tabCount; ++j) {
+        const QPoint at(m.layout.tinyMeterLeft[j], kTinyMeterTop);
         d.p.drawImage(at, tiny);
         const int r = tinyRows[j];
         d.p.drawImage(at + QPoint(0, r), on.copy(0, r, 7, 24 - r));
@@ -150,10 +156,11 @@ void paintTop(Desk& d, const DeskModel& m, int pair) {
     }
     const char* names[] = {"velksettingsbutton", "velkloadbutton", "velksavebutton"};
     for (int k = 0; k < 3; ++k)
-        button(d, names[k], QRect(m.commandX, kCommandTop + k * kCommandStep, kCommandWidth, kCommandHeight), k == 1);
-    d.p.drawImage(QPoint(m.lampX, kLampTops[0]), loadBitmap("soloon"));
-    d.p.drawImage(QPoint(m.lampX, kLampTops[1]), loadBitmap("midion"));
-    d.p.drawImage(QPoint(m.lampX, kLampTops[2]), loadBitmap("midioff"));
+        button(d, names[k], commandButton(m, k), k == 1);
+    const int lampX = m.layout.lampLeft;
+    d.p.drawImage(QPoint(lampX, kLampTops[0]), loadBitmap("soloon"));
+    d.p.drawImage(QPoint(lampX, kLampTops[1]), loadBitmap("midion"));
+    d.p.drawImage(QPoint(lampX, kLampTops[2]), loadBitmap("midioff"));
 }
 
 }  // namespace
@@ -163,8 +170,7 @@ QImage loadBitmap(const char* name) {
 }
 
 QImage mockDesk(const DeskModel& model, int selectedPair) {
-    const char* bg = model.code == 0xCB8 ? "cb8background" : "cb12background";
-    Desk d(loadBitmap(bg));
+    Desk d(bitmapOf(model.layout.background));
     paintTop(d, model, selectedPair);
     paintInputs(d, model);
     paintPlaybackAndMaster(d, model, selectedPair);

@@ -93,13 +93,13 @@ void paintTabBar(QPainter& p, const DeskModel& model, int selected, int width) {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     paintRail(p, width);
-    for (int tab = 0; tab < model.tabCount; ++tab) {
-        const double left = model.tabPitch * tab + 1.5;
+    for (int tab = 0; tab < model.layout.tabCount; ++tab) {
+        const double left = tabPitch(model) * tab + 1.5;
         const double right = tabRight(model, tab) - 1.5;
         const QRectF key(left, kKeyTop + 0.5, right - left, kKeyBottom - kKeyTop);
         const bool lit = (tab == selected);
         paintKey(p, key, lit);
-        const int meterX = model.tinyMeterX[tab];
+        const int meterX = model.layout.tinyMeterLeft[tab];
         drawWell(p, QRectF(meterX - 1, kTinyMeterTop - 1, kTinyMeterWidth + 2, kTinyMeterHeight + 2), 1.0,
                  QColor(4, 4, 5));
         paintKeyLegend(p, QRectF(left + 4, key.top(), meterX - left - 8, key.height()), tabText(model, tab), lit);
@@ -109,14 +109,16 @@ void paintTabBar(QPainter& p, const DeskModel& model, int selected, int width) {
 }
 
 QImage drawTabStrip(const DeskModel& model) {
-    QImage img(model.tabWidth, kTabBarHeight * model.tabCount, QImage::Format_RGB32);
+    const int width = model.layout.tabBarWidth;
+    const int frames = model.layout.tabCount;
+    QImage img(width, kTabBarHeight * frames, QImage::Format_RGB32);
     img.fill(Qt::black);
     QPainter p(&img);
-    for (int frame = 0; frame < model.tabCount; ++frame) {
+    for (int frame = 0; frame < frames; ++frame) {
         p.save();
         p.translate(0, frame * kTabBarHeight);
-        p.setClipRect(QRect(0, 0, model.tabWidth, kTabBarHeight));
-        paintTabBar(p, model, frame, model.tabWidth);
+        p.setClipRect(QRect(0, 0, width, kTabBarHeight));
+        paintTabBar(p, model, frame, width);
         p.restore();
     }
     p.end();
