@@ -2,6 +2,7 @@
 // Strip buttons are backlit caps that glow in their colour when engaged;
 // the panel buttons are momentary keys that sink when pressed.
 #include "console/resources/art_draw.h"
+#include "console/resources/art_layout.h"
 #include "console/resources/art_panel.h"
 
 #include <QLinearGradient>
@@ -129,13 +130,31 @@ const QColor kSoloRed(240, 50, 38);
 const QColor kGangGreen(66, 214, 92);
 const QColor kKeyLegend(255, 196, 120);
 
+// A button's frames are the size of the control the console places.
+ButtonStyle style(const char* text, const ModelRect& control, double textSize, const QColor& lit,
+                  const QColor& litText) {
+    return {text, control.width, control.height, textSize, lit, litText};
+}
+
 }  // namespace
 
-QImage drawMuteButton() { return drawStrip({"MUTE", 46, 19, 9.5, kMuteAmber, QColor(46, 26, 0)}); }
-QImage drawSoloButton() { return drawStrip({"SOLO", 46, 19, 9.5, kSoloRed, QColor(255, 240, 230)}); }
-QImage drawGangButton() { return drawStrip({"GANG", 46, 19, 9.5, kGangGreen, QColor(6, 40, 12)}); }
-QImage drawSettingsButton() { return drawStrip({"SETTINGS", 70, 24, 10.0, QColor(), kKeyLegend}); }
-QImage drawLoadButton() { return drawStrip({"LOAD", 70, 24, 10.0, QColor(), kKeyLegend}); }
-QImage drawSaveButton() { return drawStrip({"SAVE", 70, 24, 10.0, QColor(), kKeyLegend}); }
+QImage drawMuteButton() {
+    return drawStrip(style("MUTE", sharedControls().muteButton, 9.5, kMuteAmber, QColor(46, 26, 0)));
+}
+QImage drawSoloButton() {
+    return drawStrip(style("SOLO", sharedControls().soloButton, 9.5, kSoloRed, QColor(255, 240, 230)));
+}
+QImage drawGangButton() {
+    return drawStrip(style("GANG", sharedControls().gangButton, 9.5, kGangGreen, QColor(6, 40, 12)));
+}
+QImage drawSettingsButton() {
+    return drawStrip(style("SETTINGS", sharedControls().commandButtons, 10.0, QColor(), kKeyLegend));
+}
+QImage drawLoadButton() {
+    return drawStrip(style("LOAD", sharedControls().commandButtons, 10.0, QColor(), kKeyLegend));
+}
+QImage drawSaveButton() {
+    return drawStrip(style("SAVE", sharedControls().commandButtons, 10.0, QColor(), kKeyLegend));
+}
 
 }  // namespace art

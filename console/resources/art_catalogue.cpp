@@ -30,25 +30,17 @@ QImage midiOff() { return drawMidiLamp(false); }
 QImage soloOn() { return drawSoloLamp(true); }
 QImage soloOff() { return drawSoloLamp(false); }
 
-constexpr Artwork kControls[] = {
-    {"faderbackground", 26, 212, 1, drawFaderTrack},
-    {"faderthumb", 26, 20, 1, drawFaderThumb},
-    {"velkknob", 42, 1638, 39, drawKnobStrip},
-    {"velkmutebutton", 46, 57, 3, drawMuteButton},
-    {"velksolobutton", 46, 57, 3, drawSoloButton},
-    {"velkgangbutton", 46, 57, 3, drawGangButton},
-    {"velksettingsbutton", 70, 72, 3, drawSettingsButton},
-    {"velkloadbutton", 70, 72, 3, drawLoadButton},
-    {"velksavebutton", 70, 72, 3, drawSaveButton},
-    {"velkmeter-on", 10, 192, 1, meterOn},
-    {"velkmeter-off", 10, 192, 1, meterOff},
+// Bitmaps of the controls' own sizes.
+constexpr Artwork kOwnSizeControls[] = {
+    {"velkmeter-on", kPeakMeterWidth, kPeakMeterHeight, 1, meterOn},
+    {"velkmeter-off", kPeakMeterWidth, kPeakMeterHeight, 1, meterOff},
     {"tinymeter-on", 7, 24, 1, tinyOn},
     {"tinymeter-off", 7, 24, 1, tinyOff},
-    {"tinymeterbackground", 14, 24, 1, drawTinyMeterBackground},
-    {"midion", 10, 10, 1, midiOn},
-    {"midioff", 10, 10, 1, midiOff},
-    {"soloon", 10, 10, 1, soloOn},
-    {"solooff", 10, 10, 1, soloOff},
+    {"tinymeterbackground", kTinyMeterWidth, kTinyMeterHeight, 1, drawTinyMeterBackground},
+    {"midion", kLampSize, kLampSize, 1, midiOn},
+    {"midioff", kLampSize, kLampSize, 1, midiOff},
+    {"soloon", kLampSize, kLampSize, 1, soloOn},
+    {"solooff", kLampSize, kLampSize, 1, soloOff},
 };
 
 // The desk bitmaps take their names and sizes from the desk's window
@@ -60,7 +52,8 @@ public:
         for (const auto& d : kDesks) add(d.desk().layout.tabsBitmap, tabBar(d.desk()), d.tabs);
         for (const auto& d : kDesks) add(d.desk().layout.pipesBitmap, captions(d.desk()), d.pipes);
         for (const auto& d : kDesks) add(d.desk().layout.bussesBitmap, captions(d.desk()), d.busses);
-        entries_.insert(entries_.end(), std::begin(kControls), std::end(kControls));
+        addRecordControls();
+        entries_.insert(entries_.end(), std::begin(kOwnSizeControls), std::end(kOwnSizeControls));
     }
     std::span<const Artwork> entries() const { return entries_; }
 
@@ -87,6 +80,25 @@ private:
     // One caption frame per bus pair, as many as the tab bar has tabs.
     static Size captions(const DeskModel& m) {
         return {kCaptionWidth, kCaptionHeight * m.layout.tabCount, m.layout.tabCount};
+    }
+
+    // Bitmaps whose frames are the size of a control in the model record
+    // (the thumb only takes the fader's width).
+    void addRecordControls() {
+        const ModelInfo& c = sharedControls();
+        addControl("faderbackground", c.fader, 1, drawFaderTrack);
+        entries_.push_back({"faderthumb", c.fader.width, 20, 1, drawFaderThumb});
+        addControl("velkknob", c.panKnob, 39, drawKnobStrip);
+        addControl("velkmutebutton", c.muteButton, 3, drawMuteButton);
+        addControl("velksolobutton", c.soloButton, 3, drawSoloButton);
+        addControl("velkgangbutton", c.gangButton, 3, drawGangButton);
+        addControl("velksettingsbutton", c.commandButtons, 3, drawSettingsButton);
+        addControl("velkloadbutton", c.commandButtons, 3, drawLoadButton);
+        addControl("velksavebutton", c.commandButtons, 3, drawSaveButton);
+    }
+
+    void addControl(const char* name, const ModelRect& control, int frames, QImage (*draw)()) {
+        entries_.push_back({name, control.width, control.height * frames, frames, draw});
     }
 
     void add(const char* layoutName, Size size, QImage (*draw)()) {

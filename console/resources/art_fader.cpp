@@ -4,6 +4,7 @@
 // take 500/900 of the travel), so what the plate says is what the readout
 // shows.
 #include "console/resources/art_draw.h"
+#include "console/resources/art_layout.h"
 #include "console/resources/art_panel.h"
 
 #include <QLinearGradient>
@@ -16,11 +17,13 @@
 namespace art {
 namespace {
 
-constexpr int kWidth = 26;
-constexpr int kTrackHeight = 212;
+// The track is the fader control itself: the record's fader rectangle.
+int trackWidth() { return sharedControls().fader.width; }
+int trackHeight() { return sharedControls().fader.height; }
 constexpr int kThumbHeight = 20;
 constexpr int kIndexRow = 10;  // the cap's index line
-constexpr int kTravel = kTrackHeight - kThumbHeight;
+// The thumb travels the control's height less its own.
+int travel() { return trackHeight() - kThumbHeight; }
 const QRgb kThumbKey = qRgb(0, 5, 252);
 
 struct ScaleMark {
@@ -35,9 +38,9 @@ const ScaleMark kMarks[] = {
 };
 
 void paintPlate(QPainter& p) {
-    QImage plate(kWidth, kTrackHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kTrackHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    QImage plate(trackWidth(), trackHeight(), QImage::Format_RGB32);
+    for (int y = 0; y < trackHeight(); ++y)
+        for (int x = 0; x < trackWidth(); ++x) {
             const int v = 22 + int((noise01(x, y / 5, 21) - 0.5) * 4.0) + int((noise01(x, y, 22) - 0.5) * 2.0);
             plate.setPixel(x, y, qRgb(v, v + 1, v + 3));
         }
@@ -46,7 +49,7 @@ void paintPlate(QPainter& p) {
 
 void paintSlot(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing, false);
-    const int top = kIndexRow - 4, bottom = kTravel + kIndexRow + 4;
+    const int top = kIndexRow - 4, bottom = travel() + kIndexRow + 4;
     p.fillRect(QRect(11, top, 4, bottom - top + 1), QColor(2, 2, 3));
     p.setPen(QColor(0, 0, 0));
     p.drawLine(10, top, 10, bottom);
@@ -77,9 +80,9 @@ void paintScale(QPainter& p) {
 // The cap's outline, without antialiasing: everything outside it is the
 // transparent key, so no blended pixel can tint the track blue.
 bool insideCap(int x, int y) {
-    if (x < 1 || x > kWidth - 2) return false;
+    if (x < 1 || x > trackWidth() - 2) return false;
     const bool cornerRow = (y == 0 || y == kThumbHeight - 1);
-    const bool cornerCol = (x == 1 || x == kWidth - 2);
+    const bool cornerCol = (x == 1 || x == trackWidth() - 2);
     return !(cornerRow && cornerCol);
 }
 
@@ -93,30 +96,30 @@ void paintCap(QImage& img) {
     body.setColorAt(0.45, QColor(62, 64, 68));
     body.setColorAt(0.55, QColor(56, 58, 62));
     body.setColorAt(1.0, QColor(26, 27, 29));
-    p.fillRect(QRect(1, 0, kWidth - 2, kThumbHeight), body);
+    p.fillRect(QRect(1, 0, trackWidth() - 2, kThumbHeight), body);
     p.setRenderHint(QPainter::Antialiasing, false);
     for (int y : {2, 4, 6, 8}) {
         p.setPen(QColor(255, 255, 255, 40));
-        p.drawLine(2, y, kWidth - 3, y);
+        p.drawLine(2, y, trackWidth() - 3, y);
         p.setPen(QColor(0, 0, 0, 70));
-        p.drawLine(2, y + 1, kWidth - 3, y + 1);
+        p.drawLine(2, y + 1, trackWidth() - 3, y + 1);
     }
     for (int y : {12, 14, 16}) {
         p.setPen(QColor(255, 255, 255, 26));
-        p.drawLine(2, y, kWidth - 3, y);
+        p.drawLine(2, y, trackWidth() - 3, y);
         p.setPen(QColor(0, 0, 0, 80));
-        p.drawLine(2, y + 1, kWidth - 3, y + 1);
+        p.drawLine(2, y + 1, trackWidth() - 3, y + 1);
     }
     p.setPen(QColor(0, 0, 0, 150));
-    p.drawLine(1, kIndexRow - 1, kWidth - 2, kIndexRow - 1);
-    p.drawLine(1, kIndexRow + 1, kWidth - 2, kIndexRow + 1);
+    p.drawLine(1, kIndexRow - 1, trackWidth() - 2, kIndexRow - 1);
+    p.drawLine(1, kIndexRow + 1, trackWidth() - 2, kIndexRow + 1);
     p.setPen(QColor(246, 246, 240));
-    p.drawLine(1, kIndexRow, kWidth - 2, kIndexRow);
+    p.drawLine(1, kIndexRow, trackWidth() - 2, kIndexRow);
     // Side edges catch the light on the left, fall into shade on the right.
     p.setPen(QColor(255, 255, 255, 60));
     p.drawLine(1, 1, 1, kThumbHeight - 2);
     p.setPen(QColor(0, 0, 0, 110));
-    p.drawLine(kWidth - 2, 1, kWidth - 2, kThumbHeight - 2);
+    p.drawLine(trackWidth() - 2, 1, trackWidth() - 2, kThumbHeight - 2);
     p.end();
 }
 
@@ -125,12 +128,12 @@ void paintCap(QImage& img) {
 int faderScaleRow(double db) {
     double v = 1000.0 * std::pow(2.0, db / 20.0);
     if (!(v >= 100.0)) v = 100.0;
-    const int position = int((1.0 - (v - 100.0) / 900.0) * kTravel);
+    const int position = int((1.0 - (v - 100.0) / 900.0) * travel());
     return position + kIndexRow;
 }
 
 QImage drawFaderTrack() {
-    QImage img(kWidth, kTrackHeight, QImage::Format_RGB32);
+    QImage img(trackWidth(), trackHeight(), QImage::Format_RGB32);
     QPainter p(&img);
     paintPlate(p);
     paintSlot(p);
@@ -140,12 +143,12 @@ QImage drawFaderTrack() {
 }
 
 QImage drawFaderThumb() {
-    QImage img(kWidth, kThumbHeight, QImage::Format_RGB32);
+    QImage img(trackWidth(), kThumbHeight, QImage::Format_RGB32);
     img.fill(QColor(40, 40, 42));
     paintCap(img);
     // The key goes in last and hard-edged.
     for (int y = 0; y < kThumbHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
+        for (int x = 0; x < trackWidth(); ++x)
             if (!insideCap(x, y)) img.setPixel(x, y, kThumbKey);
     return img;
 }

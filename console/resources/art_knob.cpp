@@ -16,7 +16,8 @@
 namespace art {
 namespace {
 
-constexpr int kSize = 42;
+// Each frame is the size of the knob control (square).
+int knobSize() { return sharedControls().panKnob.width; }
 constexpr int kFrames = 39;
 constexpr double kArcStart = 37.5;  // degrees clockwise from straight down
 constexpr double kArcSpan = 285.0;
@@ -111,11 +112,11 @@ void paintPointer(QPainter& p, double angle) {
 void paintFrame(QImage& strip, int frame) {
     // Both desks put the knob at the same place within an input strip.
     const Box knob = inputStripBoxes(cb8Desk()).knob;
-    const QImage panel = panelImage(kSize, kSize, QPoint(knob.left, knob.top), Finish::Inputs);
+    const QImage panel = panelImage(knobSize(), knobSize(), QPoint(knob.left, knob.top), Finish::Inputs);
     QPainter p(&strip);
-    p.translate(0, frame * kSize);
+    p.translate(0, frame * knobSize());
     p.drawImage(0, 0, panel);
-    p.setClipRect(QRect(0, 0, kSize, kSize));
+    p.setClipRect(QRect(0, 0, knobSize(), knobSize()));
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     const double angle = frameAngle(frame);
@@ -129,7 +130,7 @@ void paintFrame(QImage& strip, int frame) {
 }  // namespace
 
 QImage drawKnobStrip() {
-    QImage strip(kSize, kSize * kFrames, QImage::Format_RGB32);
+    QImage strip(knobSize(), knobSize() * kFrames, QImage::Format_RGB32);
     strip.fill(Qt::black);
     for (int f = 0; f < kFrames; ++f) paintFrame(strip, f);
     return strip;

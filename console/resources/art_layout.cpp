@@ -34,6 +34,19 @@ const DeskModel& cb12Desk() {
     return model;
 }
 
+const ModelInfo& sharedControls() { return cb8Desk().info; }
+
+bool desksShareControlSizes() {
+    const ModelInfo& a = cb8Desk().info;
+    const ModelInfo& b = cb12Desk().info;
+    const auto same = [](const ModelRect& x, const ModelRect& y) {
+        return x.width == y.width && x.height == y.height;
+    };
+    return same(a.fader, b.fader) && same(a.panKnob, b.panKnob) && same(a.muteButton, b.muteButton) &&
+           same(a.soloButton, b.soloButton) && same(a.gangButton, b.gangButton) &&
+           same(a.commandButtons, b.commandButtons);
+}
+
 int playbackLeft(const DeskModel& model) {
     return model.info.inputStripCount * model.info.stripPitch + model.info.inputGap;
 }

@@ -59,6 +59,12 @@ struct DeskModel {
 const DeskModel& cb8Desk();
 const DeskModel& cb12Desk();
 
+// The control bitmaps (fader, knob, buttons) serve both desks and take the
+// size of the controls in the first desk's record; false when the other
+// desk's controls differ in size, which one set of bitmaps cannot serve.
+const ModelInfo& sharedControls();
+bool desksShareControlSizes();
+
 // Left edges where the console's set-up places the two playback strips and
 // the master section: after the input strips (and the gap), then after the
 // two playback strips plus the master offset.

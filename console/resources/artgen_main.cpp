@@ -7,6 +7,7 @@
 // drawn one, so an artist can replace a bitmap without touching code; it
 // must have the size of the one it replaces.
 #include "console/resources/art_catalogue.h"
+#include "console/resources/art_layout.h"
 #include "console/resources/art_panel.h"
 
 #include <QDir>
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: artgen <output folder> [override folder]\n");
         return 2;
+    }
+    if (!art::desksShareControlSizes()) {
+        std::fprintf(stderr, "artgen: the desks' controls differ in size; one set of bitmaps cannot serve both\n");
+        return 1;
     }
     const QString outDir = QString::fromLocal8Bit(argv[1]);
     const QString overrideDir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
