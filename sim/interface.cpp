@@ -31,11 +31,11 @@ bool Is(const wire::Op& a, const wire::Op& b) { return a.category == b.category 
 }  // namespace
 
 Interface::Impl::Impl(Model model, std::string interfaceName, std::filesystem::path flashFile)
-    : spec(Spec(model)),
+    : traits(Traits(model)),
       name(std::move(interfaceName)),
       flash(std::move(flashFile)),
-      mixer(spec),
-      meters(spec) {
+      mixer(traits),
+      meters(traits) {
     PowerOn();
 }
 
@@ -84,13 +84,13 @@ bool Interface::Impl::Command(const void* in, uint32_t inLength, void* out, uint
 uint32_t Interface::Impl::Execute(const wire::Op& op, Block& block) {
     if (Mixer::Handles(op)) return mixer.Execute(op, block);
     if (Is(op, wire::op::kGetHardwareCaps)) {
-        const CapsRecord caps = BuildCaps(spec, firmwareVersion, firmwareVersion2);
+        const CapsRecord caps = BuildCaps(traits, firmwareVersion, firmwareVersion2);
         std::memcpy(block.Data() + wire::kCapsReplyOffset, caps.data(), caps.size());
         return wire::kResultOk;
     }
     if (Is(op, wire::op::kGetMeters)) {
         std::memset(block.Data() + wire::kHeaderBytes, 0, wire::meters::kValues - wire::kHeaderBytes);
-        std::vector<int32_t> values(size_t(spec.outputs + spec.inputs));
+        std::vector<int32_t> values(size_t(traits.outputs + traits.inputs));
         wire::PutU32(block.Data(), wire::meters::kStatusWord, meters.Poll(mixer, values.data()));
         for (size_t i = 0; i < values.size(); ++i)
             wire::PutU32(block.Data(), wire::meters::kValues + 4 * i, uint32_t(values[i]));
@@ -158,7 +158,7 @@ Interface::Interface(Model model, std::string name, std::filesystem::path flashF
 Interface::~Interface() = default;
 
 const std::string& Interface::Name() const { return impl->name; }
-Model Interface::GetModel() const { return impl->spec.model; }
+Model Interface::GetModel() const { return impl->traits.model; }
 
 bool Interface::IoControl(uint32_t code, const void* in, uint32_t inLength, void* out,
                           uint32_t outLength, uint32_t& bytesReturned) {

@@ -24,11 +24,11 @@ struct Interface::Impl {
               uint32_t& bytesReturned);
     bool FlashBusy() const { return now() < flashBusyUntil; }
     uint32_t MeterReplyBytes() const {
-        return uint32_t(wire::MeterReplyBytes(uint32_t(spec.outputs), uint32_t(spec.inputs)));
+        return uint32_t(wire::MeterReplyBytes(uint32_t(traits.outputs), uint32_t(traits.inputs)));
     }
 
     mutable std::mutex mutex;
-    const ModelSpec& spec;
+    const ModelTraits& traits;
     const std::string name;
     Flash flash;
     Mixer mixer;

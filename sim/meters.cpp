@@ -38,8 +38,8 @@ double Amplitude(double db) {
     return kFullScale * std::pow(10.0, db / 20.0);
 }
 
-Meters::Meters(const ModelSpec& modelSpec)
-    : spec(modelSpec), inputDb(size_t(spec.inputs), kSilent), pipeDb(size_t(spec.outputs), kSilent) {
+Meters::Meters(const ModelTraits& modelTraits)
+    : traits(modelTraits), inputDb(size_t(traits.inputs), kSilent), pipeDb(size_t(traits.outputs), kSilent) {
     for (size_t i = 0; i < std::size(kDefaultInputDb) && i < inputDb.size(); ++i)
         inputDb[i] = kDefaultInputDb[i];
     for (size_t i = 0; i < std::size(kDefaultPipeDb) && i < pipeDb.size(); ++i)
@@ -47,13 +47,13 @@ Meters::Meters(const ModelSpec& modelSpec)
 }
 
 bool Meters::SetInputSignal(int input, double db) {
-    if (input < 0 || input >= spec.inputs || std::isnan(db)) return false;
+    if (input < 0 || input >= traits.inputs || std::isnan(db)) return false;
     inputDb[size_t(input)] = db <= kSilenceDb ? kSilent : std::min(db, 0.0);
     return true;
 }
 
 bool Meters::SetPipeSignal(int pipe, double db) {
-    if (pipe < 0 || pipe >= spec.outputs || std::isnan(db)) return false;
+    if (pipe < 0 || pipe >= traits.outputs || std::isnan(db)) return false;
     pipeDb[size_t(pipe)] = db <= kSilenceDb ? kSilent : std::min(db, 0.0);
     return true;
 }
@@ -74,10 +74,10 @@ double Meters::BusLevel(const Mixer& mixer, int bus, const std::vector<double>& 
     const int column = bus & ~1;
     const int side = bus & 1;
     bool anySolo = false;
-    for (int input = 0; input < spec.inputs; ++input)
+    for (int input = 0; input < traits.inputs; ++input)
         anySolo = anySolo || mixer.Cell(input, column).solo != 0;
     double sum = 0.0;
-    for (int input = 0; input < spec.inputs; ++input) {
+    for (int input = 0; input < traits.inputs; ++input) {
         const MonitorCell& cell = mixer.Cell(input, column);
         if (cell.mute != 0 || (anySolo && cell.solo == 0)) continue;
         sum += inputs[size_t(input)] * GainFactor(cell.gain) * PanLaw(cell.pan, side);
@@ -93,10 +93,10 @@ uint32_t Meters::Poll(const Mixer& mixer, int32_t* values) {
     std::vector<double> playback(pipeDb.size());
     for (size_t i = 0; i < inputs.size(); ++i) inputs[i] = Amplitude(inputDb[i]) * Motion();
     for (size_t i = 0; i < playback.size(); ++i) playback[i] = Amplitude(pipeDb[i]) * Motion();
-    for (int bus = 0; bus < spec.outputs; ++bus)
+    for (int bus = 0; bus < traits.outputs; ++bus)
         values[bus] = ToMeter(BusLevel(mixer, bus, inputs, playback));
-    for (int input = 0; input < spec.inputs; ++input)
-        values[spec.outputs + input] = ToMeter(inputs[size_t(input)]);
+    for (int input = 0; input < traits.inputs; ++input)
+        values[traits.outputs + input] = ToMeter(inputs[size_t(input)]);
     uint32_t status = clockPresent;
     if (polls % kMidiInPeriod < kMidiBurst) status |= wire::meters::kMidiInBit;
     if ((polls + kMidiOutPeriod / 2) % kMidiOutPeriod < kMidiBurst) status |= wire::meters::kMidiOutBit;

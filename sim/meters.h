@@ -22,7 +22,7 @@ inline constexpr double kMotionDepth = 0.1;
 
 class Meters {
 public:
-    explicit Meters(const ModelSpec& spec);
+    explicit Meters(const ModelTraits& traits);
 
     // Levels in dB full scale; below kSilenceDb is silence. Out-of-range
     // channels are ignored (false).
@@ -35,7 +35,7 @@ public:
     uint32_t ClockPresent() const { return clockPresent; }
 
     // One poll: fills `values` with the output meters then the input
-    // meters (spec.outputs + spec.inputs values) and returns the status word.
+    // meters (traits.outputs + traits.inputs values) and returns the status word.
     uint32_t Poll(const Mixer& mixer, int32_t* values);
 
 private:
@@ -43,7 +43,7 @@ private:
     double BusLevel(const Mixer& mixer, int bus, const std::vector<double>& inputs,
                     const std::vector<double>& playback) const;
 
-    const ModelSpec& spec;
+    const ModelTraits& traits;
     std::vector<double> inputDb;
     std::vector<double> pipeDb;
     uint32_t clockPresent = 1u;  // the internal clock only

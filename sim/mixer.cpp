@@ -97,12 +97,12 @@ constexpr int32_t kUnchanged = -1;
 
 }  // namespace
 
-Mixer::Mixer(const ModelSpec& modelSpec) : spec(modelSpec) { Reset(); }
+Mixer::Mixer(const ModelTraits& modelTraits) : traits(modelTraits) { Reset(); }
 
 void Mixer::Reset() {
-    const int outputs = spec.outputs;
-    cells.assign(size_t(spec.inputs * outputs), MonitorCell{});
-    for (int input = 0; input < spec.inputs; ++input) {
+    const int outputs = traits.outputs;
+    cells.assign(size_t(traits.inputs * outputs), MonitorCell{});
+    for (int input = 0; input < traits.inputs; ++input) {
         for (int bus = 0; bus < outputs; ++bus) {
             MonitorCell& cell = cells[size_t(input * outputs + bus)];
             cell.pan = input % 2 == 0 ? wire::kPanLeft : wire::kPanRight;
@@ -111,7 +111,7 @@ void Mixer::Reset() {
     }
     pipes.assign(size_t(outputs), Strip{});
     busses.assign(size_t(outputs), Strip{});
-    inputNominal.assign(size_t(spec.inputs), wire::kNominalPlus4);
+    inputNominal.assign(size_t(traits.inputs), wire::kNominalPlus4);
     outputNominal.assign(size_t(outputs), wire::kNominalPlus4);
     clockSource = 0;
     sampleRate = 48000;
@@ -137,12 +137,12 @@ int32_t* Mixer::Slot(int target, const Block& block, bool monitor) {
     const int32_t index = block.Int(wire::kWordParam1);
     if (monitor) {
         const int32_t bus = block.Int(wire::kWordParam2);
-        if (index < 0 || index >= spec.inputs || bus < 0 || bus >= spec.outputs) return nullptr;
-        MonitorCell& cell = cells[size_t(index * spec.outputs + bus)];
+        if (index < 0 || index >= traits.inputs || bus < 0 || bus >= traits.outputs) return nullptr;
+        MonitorCell& cell = cells[size_t(index * traits.outputs + bus)];
         int32_t* fields[] = {&cell.gain, &cell.mute, &cell.solo, &cell.pan};
         return fields[target - kMonitorGain];
     }
-    const int limit = target == kInputNominal ? spec.inputs : spec.outputs;
+    const int limit = target == kInputNominal ? traits.inputs : traits.outputs;
     if (index < 0 || index >= limit) return nullptr;
     switch (target) {
     case kPipeGain: return &pipes[size_t(index)].gain;
@@ -178,7 +178,7 @@ uint32_t Mixer::SetClock(const Block& block) {
     const int32_t rate = block.Int(wire::kWordParam2);
     const bool sourceOk = source == kUnchanged ||
                           (source >= 0 && source < wire::kClockSourceCount &&
-                           (spec.clockSources >> source & 1u) != 0);
+                           (traits.clockSources >> source & 1u) != 0);
     const bool rateOk = rate == kUnchanged || KnownRate(rate);
     if (!sourceOk || !rateOk) return wire::kResultFailed;
     if (source != kUnchanged) clockSource = source;

@@ -27,7 +27,7 @@ struct Strip {
 
 class Mixer {
 public:
-    explicit Mixer(const ModelSpec& spec);
+    explicit Mixer(const ModelTraits& traits);
 
     // Power-on state: each input monitored at unity on its own bus pair,
     // even inputs hard left and odd inputs hard right, every other send
@@ -40,9 +40,9 @@ public:
     // Executes `op` on `block`; returns the result word.
     uint32_t Execute(const wire::Op& op, Block& block);
 
-    int Inputs() const { return spec.inputs; }
-    int Outputs() const { return spec.outputs; }
-    const MonitorCell& Cell(int input, int bus) const { return cells[size_t(input * spec.outputs + bus)]; }
+    int Inputs() const { return traits.inputs; }
+    int Outputs() const { return traits.outputs; }
+    const MonitorCell& Cell(int input, int bus) const { return cells[size_t(input * traits.outputs + bus)]; }
     const Strip& Pipe(int pipe) const { return pipes[size_t(pipe)]; }
     const Strip& Bus(int bus) const { return busses[size_t(bus)]; }
     int32_t InputNominal(int input) const { return inputNominal[size_t(input)]; }
@@ -59,7 +59,7 @@ private:
     uint32_t GetFlags(Block& block) const;
     int32_t* Slot(int target, const Block& block, bool monitor);
 
-    const ModelSpec& spec;
+    const ModelTraits& traits;
     std::vector<MonitorCell> cells;
     std::vector<Strip> pipes;
     std::vector<Strip> busses;

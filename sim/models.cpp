@@ -13,7 +13,7 @@ constexpr int kInternal = 0, k1394 = 1, kWord = 2, kSpdif = 3, kAdat = 4;
 // The CB8 has a digital pair (S/PDIF in and out) beside its eight analog
 // channels; the CB12 has twelve analog channels and no S/PDIF input, so it
 // can lock to word clock and ADAT sync only.
-constexpr ModelSpec kSpecs[] = {
+constexpr ModelTraits kTraits[] = {
     {Model::CB8, wire::kModelCodeCB8, "CoralBeam8", "cb8", 10, 10,
      Bit(kInternal) | Bit(k1394) | Bit(kWord) | Bit(kSpdif) | Bit(kAdat)},
     {Model::CB12, wire::kModelCodeCB12, "CoralBeam12", "cb12", 12, 12,
@@ -22,32 +22,32 @@ constexpr ModelSpec kSpecs[] = {
 
 }  // namespace
 
-const ModelSpec& Spec(Model model) {
-    for (const ModelSpec& spec : kSpecs)
-        if (spec.model == model) return spec;
-    return kSpecs[0];
+const ModelTraits& Traits(Model model) {
+    for (const ModelTraits& traits : kTraits)
+        if (traits.model == model) return traits;
+    return kTraits[0];
 }
 
 bool ModelFromShortName(const std::string& shortName, Model& model) {
-    for (const ModelSpec& spec : kSpecs) {
-        if (shortName == spec.shortName) {
-            model = spec.model;
+    for (const ModelTraits& traits : kTraits) {
+        if (shortName == traits.shortName) {
+            model = traits.model;
             return true;
         }
     }
     return false;
 }
 
-CapsRecord BuildCaps(const ModelSpec& spec, uint32_t firmwareVersion, uint32_t firmwareVersion2) {
+CapsRecord BuildCaps(const ModelTraits& traits, uint32_t firmwareVersion, uint32_t firmwareVersion2) {
     CapsRecord caps{};
     wire::PutU32(caps.data(), wire::caps::kVendorWord, wire::MakeVendorWord(wire::kVendorId));
-    wire::PutU32(caps.data(), wire::caps::kModelCode, spec.code);
-    std::strncpy(reinterpret_cast<char*>(caps.data() + wire::caps::kModelName), spec.name,
+    wire::PutU32(caps.data(), wire::caps::kModelCode, traits.code);
+    std::strncpy(reinterpret_cast<char*>(caps.data() + wire::caps::kModelName), traits.name,
                  wire::caps::kModelNameBytes - 1);
-    wire::PutU32(caps.data(), wire::caps::kClockSources, spec.clockSources);
-    wire::PutU32(caps.data(), wire::caps::kPipeCount, uint32_t(spec.outputs));
-    wire::PutU32(caps.data(), wire::caps::kOutputMeterCount, uint32_t(spec.outputs));
-    wire::PutU32(caps.data(), wire::caps::kInputMeterCount, uint32_t(spec.inputs));
+    wire::PutU32(caps.data(), wire::caps::kClockSources, traits.clockSources);
+    wire::PutU32(caps.data(), wire::caps::kPipeCount, uint32_t(traits.outputs));
+    wire::PutU32(caps.data(), wire::caps::kOutputMeterCount, uint32_t(traits.outputs));
+    wire::PutU32(caps.data(), wire::caps::kInputMeterCount, uint32_t(traits.inputs));
     wire::PutU32(caps.data(), wire::caps::kFirmwareVersion, firmwareVersion);
     wire::PutU32(caps.data(), wire::caps::kFirmwareVersion2, firmwareVersion2);
     return caps;

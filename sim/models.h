@@ -11,7 +11,7 @@
 
 namespace coralsim {
 
-struct ModelSpec {
+struct ModelTraits {
     Model model;
     uint32_t code;
     const char* name;       // model name of the capabilities record
@@ -21,7 +21,7 @@ struct ModelSpec {
     uint32_t clockSources;  // bit j: source j selectable
 };
 
-const ModelSpec& Spec(Model model);
+const ModelTraits& Traits(Model model);
 // The model whose short name is `shortName`; false when there is none.
 bool ModelFromShortName(const std::string& shortName, Model& model);
 
@@ -37,7 +37,7 @@ static_assert(kMinBufferSize % wire::kBufferSizeStep == 0 &&
 using CapsRecord = std::array<uint8_t, wire::kCapsBytes>;
 using DriverInfoRecord = std::array<uint8_t, wire::kDriverInfoBytes>;
 
-CapsRecord BuildCaps(const ModelSpec& spec, uint32_t firmwareVersion, uint32_t firmwareVersion2);
+CapsRecord BuildCaps(const ModelTraits& traits, uint32_t firmwareVersion, uint32_t firmwareVersion2);
 DriverInfoRecord BuildDriverInfo(uint32_t bufferSize);
 
 inline bool ValidBufferSize(int64_t samples) {

@@ -100,9 +100,9 @@ std::string Interface::StateJson() const {
     JsonWriter json;
     json.BeginObject();
     json.String("name", state.name);
-    json.String("model", state.spec.shortName);
-    json.String("modelName", state.spec.name);
-    json.Int("modelCode", state.spec.code);
+    json.String("model", state.traits.shortName);
+    json.String("modelName", state.traits.name);
+    json.Int("modelCode", state.traits.code);
     json.Bool("plugged", state.plugged);
     json.Int("firmwareVersion", state.firmwareVersion);
     json.String("firmwareVersionText", VersionText(state.firmwareVersion));

@@ -64,7 +64,7 @@ ControlReply BadNumber(const char* what, const std::string& text) {
 ControlReply List(Args& a) {
     std::string text;
     for (Interface* iface : a.host.Interfaces()) {
-        text += iface->Name() + " " + Spec(iface->GetModel()).shortName + " " +
+        text += iface->Name() + " " + Traits(iface->GetModel()).shortName + " " +
                 (iface->Plugged() ? "plugged" : "unplugged") + " " + a.host.EndpointOf(*iface) + "\n";
     }
     return Done(text);

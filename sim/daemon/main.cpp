@@ -71,7 +71,7 @@ int RunDaemon(const Options& options, const std::string& dir) {
     if (!server.Listen(error)) return Fail(error);
     for (coralsim::Interface* iface : server.Interfaces())
         std::printf("coralsim: %s (%s) at %s\n", iface->Name().c_str(),
-                    coralsim::Spec(iface->GetModel()).name, server.EndpointOf(*iface).c_str());
+                    coralsim::Traits(iface->GetModel()).name, server.EndpointOf(*iface).c_str());
     if (!options.foreground && !Daemonise(error)) return Fail(error);
     server.StopOnSignals();
     server.Run();

@@ -129,7 +129,7 @@ std::string DefaultStateDirectory() {
 
 std::string InterfaceName(size_t index, Model model) {
     char name[32];
-    std::snprintf(name, sizeof name, "%02zu-%s", index + 1, Spec(model).shortName);
+    std::snprintf(name, sizeof name, "%02zu-%s", index + 1, Traits(model).shortName);
     return name;
 }
 
