@@ -10,8 +10,8 @@
 namespace artwork {
 
 // The console's sans-serif face (Liberation Sans, DejaVu Sans as fallback)
-// sized as the original windows sized theirs: a positive height is the
-// character cell, a negative one the character height, in pixels.
+// sized by the desk's font heights: a positive height is the character
+// cell, a negative one the character height, in pixels.
 QFont ConsoleFont(int height);
 
 // 0xRRGGBB as a colour.

@@ -38,8 +38,8 @@ QImage panelImage(int width, int height, QPoint origin, Finish finish);
 // Deterministic hash noise in [0, 1).
 double noise01(int x, int y, int seed);
 
-// Legend type: Liberation Sans where the original used Arial, DejaVu Sans
-// when it is missing.
+// Legend type: Liberation Sans (metric-compatible with Arial, which the
+// desk's layout was drawn for), DejaVu Sans when it is missing.
 QFont legendFont(double pixelSize, bool bold = true, double letterSpacing = 0.0);
 
 namespace palette {
