@@ -33,7 +33,9 @@ public:
 
 int main(int argc, char** argv) {
     FlintmendApp app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(msg::kAppTitle);
+    // The title as the application name: a display name would be added to
+    // every caption the window system draws, the boxes' included.
+    QCoreApplication::setApplicationName(msg::kAppTitle);
     Tmainform mainform(app.arguments().mid(1), driver::DefaultLink());
     mainform.show();
     return app.exec();

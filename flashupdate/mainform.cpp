@@ -118,10 +118,13 @@ void Tmainform::BuildControls() {
     beginbtn->setObjectName("beginbtn");
     beginbtn->setGeometry(80, 304, 75, 25);
     beginbtn->setDefault(true);
+    // Outside a dialog only these take Enter when they have the focus.
+    beginbtn->setAutoDefault(true);
     connect(beginbtn, &QPushButton::clicked, this, &Tmainform::beginbtnClick);
     closebtn = new QPushButton("&Close", this);
     closebtn->setObjectName("closebtn");
     closebtn->setGeometry(176, 304, 75, 25);
+    closebtn->setAutoDefault(true);
     connect(closebtn, &QPushButton::clicked, this, &Tmainform::closebtnClick);
 }
 
@@ -137,7 +140,9 @@ void Tmainform::FormShow() {
     if (!OpenDriver()) return;
     const QString title =
         QString::fromStdString(textscan::WithText(msg::kTitleFormat, device->ModelName()));
-    QGuiApplication::setApplicationDisplayName(title);
+    // The program's title is its application name: a display name would be
+    // added by the window system to every caption, the boxes' included.
+    QCoreApplication::setApplicationName(title);
     setWindowTitle(title);
     if (autoMode) beginbtnClick();
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -123,6 +124,29 @@ TEST_F(MainFormTest, BeginProgramsBothRegionsAndAsksForARestart) {
 
     QTest::mouseClick(&Child<QPushButton>("closebtn"), Qt::LeftButton);
     EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(MainFormTest, ProgramTitleLeavesEveryCaptionAsItIs) {
+    // A display name, once set, is added by the window system to every
+    // caption it draws, the boxes' "Flash update" and "Flash Update"
+    // included; the program's title must not become one.
+    Start();
+    EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "CoralBeam8 Flash Update");
+    const QString kept = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("probe");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "probe")
+        << "display name was set";
+    QCoreApplication::setApplicationName(kept);
+}
+
+TEST_F(MainFormTest, EnterPressesTheFocusedButton) {
+    Start();
+    QTest::keyClick(&Child<QPushButton>("beginbtn"), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+    EXPECT_EQ(Text("statuslbl"), "Flash update complete for two images.");
+    // Close has the focus after the run: Enter closes the window.
+    QTest::keyClick(&Child<QPushButton>("closebtn"), Qt::Key_Return);
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(MainFormTest, CtrlAtBeginRewritesCurrentImages) {
