@@ -3,10 +3,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
 #include <algorithm>
 
 #include "console/controls/artwork.h"
 #include "platform/dialogs.h"
+
+// At most three characters can be typed. The limit holds for typing only:
+// a gain the fader shows as -100 .. -128 is offered whole, so that OK
+// without an edit takes that gain (and brings it to -60) rather than a cut
+// "-12". A line edit's own length limit would cut the offered text too.
+class TGainDialog::TypedLengthLimit : public QValidator {
+public:
+    static constexpr int kMaxChars = 3;
+    using QValidator::QValidator;
+    void Offer(const QString& text) { offered = text; }
+    State validate(QString& input, int&) const override {
+        return input.size() <= kMaxChars || input == offered ? Acceptable : Invalid;
+    }
+
+private:
+    QString offered;
+};
 
 TGainDialog::TGainDialog(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("GainDialog"));
@@ -22,7 +40,8 @@ TGainDialog::TGainDialog(QWidget* owner) : QDialog(owner) {
     gainEdit = new QLineEdit(this);
     gainEdit->setObjectName(QStringLiteral("GainEdit"));
     gainEdit->setGeometry(65, 16, 36, 21);
-    gainEdit->setMaxLength(3);
+    lengthLimit = new TypedLengthLimit(gainEdit);
+    gainEdit->setValidator(lengthLimit);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OkButton"));
@@ -38,7 +57,9 @@ TGainDialog::TGainDialog(QWidget* owner) : QDialog(owner) {
 
 void TGainDialog::SetGain(int32_t gainDb) {
     gain = gainDb;
-    gainEdit->setText(QString::number(gainDb));
+    const QString text = QString::number(gainDb);
+    lengthLimit->Offer(text);
+    gainEdit->setText(text);
     gainEdit->selectAll();
 }
 

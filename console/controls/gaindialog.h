@@ -17,8 +17,10 @@ public:
     void CancelButtonClick();
 
 private:
+    class TypedLengthLimit;
     int32_t gain = 0;
     QLineEdit* gainEdit;
+    TypedLengthLimit* lengthLimit;
 };
 
 // Runs the dialog centred on the mouse pointer with `initialDb` and returns

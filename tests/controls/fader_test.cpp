@@ -229,6 +229,34 @@ TEST_F(FaderTest, TypedGainIsLimitedAndSentEvenWhenUnchanged) {
     }
 }
 
+TEST_F(FaderTest, GainBelowMinus99IsOfferedWholeAndOkBringsItIntoRange) {
+    // A zero gain reads -128: the edit box shows all four characters, so OK
+    // without typing takes -128 and limits it to -60, not a cut "-12".
+    struct Row {
+        int32_t hardware;
+        const char* offered;
+    };
+    const Row rows[] = {{0, "-128"}, {167, "-100"}};
+    for (const Row& r : rows) {
+        RecordingFader& f = MakeFader(r.hardware);
+        log.clear();
+        QString offered;
+        platform::ScopedDialogAnswer answer([&](QDialog& d) {
+            auto* edit = d.findChild<QLineEdit*>("GainEdit");
+            offered = edit->text();
+            QTest::keyClick(edit, Qt::Key_End);
+            QTest::keyClicks(edit, "5");
+            EXPECT_EQ(edit->text(), offered) << "no fifth character can be typed";
+            QTest::mouseClick(d.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+        });
+        QTest::mouseClick(f.Readout(), Qt::LeftButton);
+        EXPECT_EQ(offered, r.offered);
+        EXPECT_EQ(f.Shown(), "-60") << r.hardware;
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].linear, 16777) << r.hardware;
+    }
+}
+
 TEST_F(FaderTest, GainEditTakesAtMostThreeCharacters) {
     RecordingFader& f = MakeFader(16777216);
     platform::ScopedDialogAnswer answer([&](QDialog& d) {
