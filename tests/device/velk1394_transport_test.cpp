@@ -113,11 +113,13 @@ TEST_F(DeviceTest, ShortWriteSendsLeftoverDataWords) {
 TEST_F(DeviceTest, UnwrittenParameterWordsCarryOver) {
     ASSERT_TRUE(device->SetMonitorGain(4, 6, 0x777));
     link.ClearCalls();
-    ASSERT_TRUE(device->SetPipeOutGain(1, 0x99));
+    int32_t gain = 0;
+    ASSERT_TRUE(device->GetPipeOutGain(1, gain));
     ASSERT_TRUE(device->SetClock(-1, 48000));
     const auto calls = link.Calls();
     ASSERT_EQ(2u, calls.size());
-    EXPECT_EQ(0x99u, calls[0].InWord(8));
+    EXPECT_EQ(1u, calls[0].InWord(7));
+    EXPECT_EQ(6u, calls[0].InWord(8));  // the bus the monitor request left there
     EXPECT_EQ(0u, calls[1].InWord(9));  // SetClock writes its third word itself
 }
 
