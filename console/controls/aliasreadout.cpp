@@ -6,6 +6,8 @@
 #include "console/controls/artwork.h"
 
 TAliasReadout::TAliasReadout(QWidget* owner, bool top) : QLabel(owner) {
+    // A name is shown as typed: angle brackets are part of it, not markup.
+    setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
     setWordWrap(true);
     setAttribute(Qt::WA_TranslucentBackground);

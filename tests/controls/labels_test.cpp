@@ -123,6 +123,26 @@ TEST(AliasReadout, LongLabelWrapsOntoASecondLine) {
     EXPECT_GT(label.heightForWidth(40), oneLine);
 }
 
+TEST(AliasReadout, ShowsANameLiterallyEvenWhenItLooksLikeMarkup) {
+    // A name is what the user typed, angle brackets included.
+    struct Row {
+        const char* name;
+        const char* withoutMarkup;  // what markup would leave of it
+    };
+    const Row rows[] = {{"<Guitar>", ""}, {"<i></i>Bass", "Bass"}, {"<br>Keys", "Keys"}};
+    QWidget window;
+    window.resize(100, 100);
+    TAliasReadout label(&window, true);
+    label.setGeometry(16, 20, 60, 30);
+    window.show();
+    for (const Row& r : rows) {
+        label.SetCaption(r.withoutMarkup);
+        const QImage stripped = Drawn(label);
+        label.SetCaption(r.name);
+        EXPECT_NE(Drawn(label), stripped) << r.name;
+    }
+}
+
 TEST(CaptionLabels, ShowTheFrameOfTheBusPair) {
     struct Row {
         const char* resource;
