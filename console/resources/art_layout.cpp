@@ -109,12 +109,6 @@ QRect commandButton(const DeskModel& model, int k) {
     return QRect(settings.left, settings.top + k * kCommandStep, settings.width, settings.height);
 }
 
-int tabPitch(const DeskModel& model) { return model.layout.tabCount == 5 ? 147 : 144; }
-
-int tabRight(const DeskModel& model, int tab) {
-    const int right = tabPitch(model) * (tab + 1);
-    return tab == 5 ? right + 6 : right;
-}
 
 const char* pairGroup(const DeskModel& model, int pair) {
     return 2 * pair < model.info.analogOutputs ? "ANALOG" : "DIGITAL";

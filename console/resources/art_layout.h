@@ -38,7 +38,6 @@ inline constexpr int kMasterReadoutShift = -8;
 // Playback strips place their faders 9 pixels left of the record's.
 inline constexpr int kPlaybackFaderShift = -9;
 
-inline constexpr int kTabRows = 31;  // the clickable upper part of the bar
 // The pipe and bus pair labels keep their own top and size.
 inline constexpr int kCaptionTop = 149;
 inline constexpr int kCaptionWidth = 105;
@@ -95,11 +94,6 @@ MasterBoxes masterBoxes(const DeskModel& model);
 
 // The settings, load and save buttons, top to bottom, in window coordinates.
 QRect commandButton(const DeskModel& model, int k);
-
-// The tab bar's own rule: 147 pixels a tab with five tabs, 144 with six.
-int tabPitch(const DeskModel& model);
-// The tab that ends the bar reaches six pixels further than its pitch.
-int tabRight(const DeskModel& model, int tab);
 
 // Names of the bus pairs on the tabs, captions and headings.
 const char* pairGroup(const DeskModel& model, int pair);  // "ANALOG" / "DIGITAL"

@@ -2,6 +2,7 @@
 // per output bus pair, the selected one backlit with an LED bar under it.
 // Each key leaves a recessed well at its right end for the small bus meter
 // the console places there.
+#include "console/controls/tabhit.h"
 #include "console/resources/art_draw.h"
 #include "console/resources/art_layout.h"
 #include "console/resources/art_panel.h"
@@ -82,7 +83,7 @@ void paintLed(QPainter& p, double left, double right, bool lit) {
 void paintRail(QPainter& p, int width) {
     QImage rail = panelImage(width, kTabBarHeight, QPoint(0, 0), Finish::TabRail);
     p.drawImage(0, 0, rail);
-    p.fillRect(QRect(0, 0, width, kTabRows), QColor(10, 10, 11));
+    p.fillRect(QRect(0, 0, width, tabs::kTabRows), QColor(10, 10, 11));
     drawGrooveH(p, 0, width - 1, kTabBarHeight - 2);
 }
 
@@ -94,8 +95,8 @@ void paintTabBar(QPainter& p, const DeskModel& model, int selected, int width) {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     paintRail(p, width);
     for (int tab = 0; tab < model.layout.tabCount; ++tab) {
-        const double left = tabPitch(model) * tab + 1.5;
-        const double right = tabRight(model, tab) - 1.5;
+        const double left = tabs::TabWidth(model.layout.tabCount) * tab + 1.5;
+        const double right = tabs::TabRight(model.layout.tabCount, tab) - 1.5;
         const QRectF key(left, kKeyTop + 0.5, right - left, kKeyBottom - kKeyTop);
         const bool lit = (tab == selected);
         paintKey(p, key, lit);
