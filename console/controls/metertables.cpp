@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace meters {
 namespace {
@@ -48,5 +49,12 @@ constexpr std::array<int32_t, kEntries> kTinyRows = BuildTiny();
 int32_t LimitLevel(int32_t db) { return std::clamp(db, kFloorDb, 0); }
 int32_t PeakRow(int32_t db) { return kPeakRows[-LimitLevel(db)]; }
 int32_t TinyRow(int32_t db) { return kTinyRows[-LimitLevel(db)]; }
+
+int32_t DisplayLevel(int32_t meterWord) {
+    double amplitude = double(meterWord) * 4.656613428188971e-10;
+    if (!(amplitude > 0)) amplitude = 1e-6;
+    const auto level = static_cast<int32_t>(20.0 * std::log10(amplitude));  // truncates
+    return std::max(level, kFloorDb);
+}
 
 }  // namespace meters

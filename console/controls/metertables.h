@@ -15,6 +15,11 @@ inline constexpr int32_t kTinyBarWidth = 7;
 inline constexpr int32_t kTinyHeight = 24;
 inline constexpr int32_t kFloorDb = -128;
 
+// The level a meter word shows: its signed linear peak scaled by a factor
+// a hair above 2^-31 (1/2147483392), 20 log10 of that truncated toward zero,
+// a silent or negative word counted as 1e-6 (-120), never below -128.
+int32_t DisplayLevel(int32_t meterWord);
+
 // Levels outside -128..0 never come from the meter polling; they are
 // brought into that range rather than read past the tables.
 int32_t LimitLevel(int32_t db);

@@ -41,6 +41,7 @@ constexpr Artwork kOwnSizeControls[] = {
     {"midioff", kLampSize, kLampSize, 1, midiOff},
     {"soloon", kLampSize, kLampSize, 1, soloOn},
     {"solooff", kLampSize, kLampSize, 1, soloOff},
+    {"velklogo", 100, 65, 1, drawMakerLogo},
 };
 
 // The desk bitmaps take their names and sizes from the desk's window

@@ -50,4 +50,7 @@ int peakMeterRow(int db);
 QImage drawMidiLamp(bool lit);
 QImage drawSoloLamp(bool lit);
 
+// The maker's logo on the settings dialog's About page (art_logo.cpp).
+QImage drawMakerLogo();
+
 }  // namespace art

@@ -39,6 +39,7 @@ const Expected kBitmaps[] = {
     {"tinymeter-off", 7, 24, 1},     {"tinymeterbackground", 14, 24, 1},
     {"midion", 10, 10, 1},           {"midioff", 10, 10, 1},
     {"soloon", 10, 10, 1},           {"solooff", 10, 10, 1},
+    {"velklogo", 100, 65, 1},
 };
 
 class EveryBitmap : public ::testing::TestWithParam<Expected> {};

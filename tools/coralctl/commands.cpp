@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/coralctl/parse.h"
+#include "tools/coralctl/session_commands.h"
 
 namespace coralctl {
 namespace {
@@ -36,6 +37,10 @@ const Command kCommands[] = {
      RunMeters},
     {"flash", "flash read|erase|write ...",
      "Reads, erases and writes the interface's flash memory.", RunFlash, FlashHelp},
+    {"session", "session save|load|show|diff ...",
+     "Saves the interface's mixer with its channel names and gangs to a session\n"
+     "file the console loads, loads one, shows one as text, compares two.",
+     RunSession, SessionHelp},
     {"help", "help [COMMAND [SETTING]]", "Shows help for coralctl or for one command.", RunHelp},
 };
 

@@ -1,0 +1,282 @@
+// What the console costs the user, against a minimal Qt Widgets window
+// measured in the same run: the time from starting the process to the first
+// paint of the CB12 desk on a coralsim daemon, the driver requests the
+// start-up makes (by kind), and the CPU share and resident memory of ten
+// seconds of meter polling.
+//
+//   bench_console [--samples N] [--seconds S]
+//
+// Each sample is a fresh process (this program again, in a child mode), so
+// the figures include loading the libraries and the fonts, as a user's
+// start does.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QTimer>
+#include <QWidget>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "console/shell/consoleform.h"
+#include "console/shell/startup.h"
+#include "device/driver/socket_link.h"
+#include "device/wire.h"
+#include "platform/desktop.h"
+#include "tests/tools/process.h"
+
+namespace {
+
+int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// ---------------------------------------------------------------- counting link
+
+const std::map<std::pair<uint32_t, uint32_t>, const char*> kOpNames = {
+    {{wire::kCatDevice, 0}, "GetHardwareCaps"}, {{wire::kCatDevice, 1}, "GetMeters"},
+    {{wire::kCatMonitor, 0}, "SetMonitorGain"}, {{wire::kCatMonitor, 1}, "GetMonitorGain"},
+    {{wire::kCatMonitor, 2}, "SetMonitorMute"}, {{wire::kCatMonitor, 3}, "GetMonitorMute"},
+    {{wire::kCatMonitor, 4}, "SetMonitorSolo"}, {{wire::kCatMonitor, 5}, "GetMonitorSolo"},
+    {{wire::kCatMonitor, 6}, "SetMonitorPan"},  {{wire::kCatMonitor, 7}, "GetMonitorPan"},
+    {{wire::kCatPipe, 0}, "SetPipeOutGain"},    {{wire::kCatPipe, 1}, "GetPipeOutGain"},
+    {{wire::kCatPipe, 2}, "SetPipeOutMute"},    {{wire::kCatPipe, 3}, "GetPipeOutMute"},
+    {{wire::kCatInput, 8}, "SetInputNominal"},  {{wire::kCatInput, 9}, "GetInputNominal"},
+    {{wire::kCatBus, 0}, "SetBusOutGain"},      {{wire::kCatBus, 1}, "GetBusOutGain"},
+    {{wire::kCatBus, 2}, "SetBusOutMute"},      {{wire::kCatBus, 3}, "GetBusOutMute"},
+    {{wire::kCatBus, 8}, "SetOutputNominal"},   {{wire::kCatBus, 9}, "GetOutputNominal"},
+    {{wire::kCatClock, 0}, "SetClock"},         {{wire::kCatClock, 1}, "GetClock"},
+    {{wire::kCatClock, 3}, "SetClearFlags"},    {{wire::kCatClock, 4}, "GetFlags"},
+    {{wire::kCatFlash, 0}, "EraseFlash"},       {{wire::kCatFlash, 1}, "ReadFlash"},
+    {{wire::kCatFlash, 2}, "WriteFlash"},       {{wire::kCatFlash, 3}, "GetFlashReady"},
+};
+
+std::mutex countMutex;
+std::map<std::string, int> requestCounts;
+
+std::string KindOf(uint32_t code, const void* in, uint32_t inLength) {
+    if (code == wire::kDriverControlCode) return "driver control";
+    if (code != wire::kCommandCode || inLength < 24) return "other";
+    const uint32_t category = wire::GetWord(in, wire::kWordCategory);
+    const uint32_t op = wire::GetWord(in, wire::kWordCode);
+    const auto name = kOpNames.find({category, op});
+    return name == kOpNames.end() ? "unknown" : name->second;
+}
+
+class CountingHandle : public driver::Handle {
+public:
+    explicit CountingHandle(std::unique_ptr<driver::Handle> inner) : inner(std::move(inner)) {}
+    bool IoControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
+                   uint32_t& bytesReturned) override {
+        {
+            std::lock_guard lock(countMutex);
+            ++requestCounts[KindOf(code, in, inLength)];
+        }
+        return inner->IoControl(code, in, inLength, out, outLength, bytesReturned);
+    }
+
+private:
+    std::unique_ptr<driver::Handle> inner;
+};
+
+class CountingLink : public driver::Link {
+public:
+    std::unique_ptr<driver::InterfaceSet> Enumerate() override { return inner.Enumerate(); }
+    std::unique_ptr<driver::Handle> Open(const std::string& path) override {
+        auto handle = inner.Open(path);
+        return handle ? std::make_unique<CountingHandle>(std::move(handle)) : nullptr;
+    }
+
+private:
+    driver::SocketLink inner;
+};
+
+// ---------------------------------------------------------------- child modes
+
+// Calls `painted` at the first paint of `widget`.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget& widget, std::function<void()> painted) : painted(std::move(painted)) {
+        widget.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && painted) {
+            auto call = std::move(painted);
+            painted = nullptr;
+            QTimer::singleShot(0, call);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> painted;
+};
+
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Prints "paint <ns since the parent spawned us>", then after `seconds` of
+// running "cpu <seconds> rss <kB>" and the request counts of the start-up.
+void Report(int64_t spawned, int seconds, const std::map<std::string, int>& startup) {
+    std::printf("paint %lld\n", static_cast<long long>(NowNs() - spawned));
+    for (const auto& [kind, count] : startup) std::printf("request %s %d\n", kind.c_str(), count);
+    std::fflush(stdout);
+    const double cpuAtPaint = CpuSeconds();
+    QTimer::singleShot(seconds * 1000, [cpuAtPaint] {
+        std::printf("cpu %.3f rss %ld\n", CpuSeconds() - cpuAtPaint, ResidentKb());
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+}
+
+int ChildConsole(int argc, char** argv, int64_t spawned, int seconds) {
+    ConsoleApplication app(argc, argv);
+    CountingLink link;
+    StartupOptions options;
+    options.whileRunning = [&](TConsoleForm& console) {
+        console.SetLookOnly(true);
+        FirstPaint first(console, [&] {
+            std::map<std::string, int> startup;
+            {
+                std::lock_guard lock(countMutex);
+                startup = requestCounts;
+            }
+            Report(spawned, seconds, startup);
+        });
+        QApplication::exec();
+    };
+    return RunConsole(link, options);
+}
+
+int ChildMinimal(int argc, char** argv, int64_t spawned, int seconds) {
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setFixedSize(885, 518);
+    FirstPaint first(window, [&] { Report(spawned, seconds, {}); });
+    window.show();
+    return QApplication::exec();
+}
+
+// ---------------------------------------------------------------- parent
+
+struct Sample {
+    double paintMs = 0;
+    double cpu = 0;
+    long rssKb = 0;
+    std::map<std::string, int> requests;
+};
+
+bool RunChild(const std::string& self, const char* mode, int seconds, const testproc::Env& env,
+              Sample& sample) {
+    std::vector<std::string> argv = {self, mode, std::to_string(NowNs()), std::to_string(seconds)};
+    const testproc::Result result = testproc::Run(argv, env, std::chrono::seconds(seconds + 60));
+    if (result.exitCode != 0) {
+        std::fprintf(stderr, "%s child failed (%d): %s\n", mode, result.exitCode, result.err.c_str());
+        return false;
+    }
+    char kind[64];
+    long long ns = 0;
+    int count = 0;
+    for (const char* line = result.out.c_str(); *line; line = std::strchr(line, '\n') + 1) {
+        if (std::sscanf(line, "paint %lld", &ns) == 1) sample.paintMs = double(ns) / 1e6;
+        if (std::sscanf(line, "request %63s %d", kind, &count) == 2) sample.requests[kind] = count;
+        std::sscanf(line, "cpu %lf rss %ld", &sample.cpu, &sample.rssKb);
+        if (!std::strchr(line, '\n')) break;
+    }
+    return sample.paintMs > 0;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int Parent(const std::string& self, int samples, int seconds) {
+    testproc::TempDir temp;
+    testproc::Daemon daemon;
+    const std::string dir = (temp.Path() / "run").string();
+    std::string error;
+    if (!daemon.Start({CORALSIM_PATH, "--dir", dir, "--state", (temp.Path() / "state").string(),
+                       "--model", "cb8", "--model", "cb12", "--foreground"},
+                      {}, temp.Path() / "coralsim.log", error) ||
+        !testproc::WaitFor([&] { return std::filesystem::exists(dir + "/02-cb12.sock"); },
+                           std::chrono::seconds(10))) {
+        std::fprintf(stderr, "coralsim did not start: %s\n", error.c_str());
+        return 1;
+    }
+    const testproc::Env env = {"CORALBEAM_DEVICE_DIR=" + dir, "QT_QPA_PLATFORM=offscreen",
+                               "HOME=" + temp.Path().string(),
+                               "XDG_CONFIG_HOME=" + (temp.Path() / "config").string()};
+    std::vector<double> console, minimal;
+    Sample consoleLoad, minimalLoad;
+    for (int i = 0; i < samples; ++i) {
+        Sample c, m;
+        // Interleaved, so a busy moment of the machine hits both alike.
+        if (!RunChild(self, "--child-console", 0, env, c) || !RunChild(self, "--child-minimal", 0, env, m))
+            return 1;
+        console.push_back(c.paintMs);
+        minimal.push_back(m.paintMs);
+        if (i == 0) consoleLoad.requests = c.requests;
+    }
+    if (!RunChild(self, "--child-console", seconds, env, consoleLoad) ||
+        !RunChild(self, "--child-minimal", seconds, env, minimalLoad))
+        return 1;
+
+    const double consoleMs = Median(console), minimalMs = Median(minimal);
+    std::printf("start to first paint, median of %d: CB12 console %.1f ms, minimal window %.1f ms, "
+                "ratio %.2f\n",
+                samples, consoleMs, minimalMs, consoleMs / minimalMs);
+    int total = 0;
+    std::printf("driver requests before the first paint:\n");
+    for (const auto& [kind, count] : consoleLoad.requests) {
+        std::printf("  %-18s %5d\n", kind.c_str(), count);
+        total += count;
+    }
+    std::printf("  %-18s %5d\n", "total", total);
+    std::printf("%d s after the first paint: console CPU %.1f%% of one core, minimal window %.1f%%\n",
+                seconds, 100.0 * consoleLoad.cpu / seconds, 100.0 * minimalLoad.cpu / seconds);
+    std::printf("resident memory: console %ld kB, minimal window %ld kB, ratio %.2f\n",
+                consoleLoad.rssKb, minimalLoad.rssKb, double(consoleLoad.rssKb) / double(minimalLoad.rssKb));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "--child-console") == 0)
+        return ChildConsole(argc, argv, std::atoll(argv[2]), std::atoi(argv[3]));
+    if (argc >= 4 && std::strcmp(argv[1], "--child-minimal") == 0)
+        return ChildMinimal(argc, argv, std::atoll(argv[2]), std::atoi(argv[3]));
+    int samples = 9, seconds = 10;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--samples") == 0) samples = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::atoi(argv[i + 1]));
+    }
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
+    return Parent(self, samples, seconds);
+}

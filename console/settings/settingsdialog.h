@@ -1,0 +1,132 @@
+// The console's settings dialog: nominal levels, driver buffer size, clock
+// source and sample rate, the digital output format (8-channel model) and
+// version information. Every control reads its state from the interface
+// when the dialog is filled and sends a change at once; the dialog keeps no
+// settings of its own. One form serves both models; the model's figures
+// are a SettingsLayout.
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "console/settings/settingslayout.h"
+
+class CVelk1394;
+class CClockLamp;
+class CRadioGroup;
+class CSlideBar;
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+class TSettingsDialog : public QDialog {
+public:
+    // Fills every control from the interface, in the order the interface
+    // expects to be asked; nothing is sent while it runs.
+    void ReadFromHardware();
+    // Every meter tick of the console while the dialog is open, with the
+    // tick's meter reply (never null: a failed poll does not call this).
+    void RefreshClock(const uint8_t* meterReply);
+    // The page to open on, and after Close the page the user left it on.
+    int Page() const { return pageIndex; }
+    void SetPage(int page) { pageIndex = page; }
+
+    // Pages in order; the Digital page exists on the 8-channel form only.
+    enum PageIndex { kInputsPage = 0, kOutputsPage = 1, kDriverPage = 2, kClockPage = 3 };
+    int DigitalPage() const { return layout.hasDigitalPage ? 4 : -1; }
+    int AboutPage() const { return layout.hasDigitalPage ? 5 : 4; }
+
+    // Handlers of the controls.
+    void CloseButtonClick();
+    void InputNominalClick(CRadioGroup& group);
+    void OutputNominalClick(CRadioGroup& group);
+    void SampleSliderChange(int value);
+    void InputClockButtonClick();
+    void RateClick(int32_t rate);
+    void SpdifFormatClick();
+
+protected:
+    TSettingsDialog(QWidget* owner, CVelk1394& device, uint32_t& interfaceFlags,
+                    const settings::SettingsLayout& layout);
+
+private:
+    // One per clock button, tied in button order: Internal, then 1 to 4.
+    struct ClockEntry {
+        int32_t source = 0;
+        uint32_t mask = 0;
+        QToolButton* button = nullptr;
+        CClockLamp* lamp = nullptr;
+    };
+    static constexpr int kClockButtons = 5;
+
+    // Construction (settingspages.cpp).
+    void BuildLevelPage(std::vector<CRadioGroup*>& groups, const char* pageName,
+                        const char* caption, const char* groupPrefix, const char* itemPrefix,
+                        void (TSettingsDialog::*handler)(CRadioGroup&));
+    void BuildDriverPage();
+    void BuildClockPage();
+    void BuildRateButtons(QWidget* page, int shift);
+    void BuildClockButtons(QWidget* page, int shift);
+    void BuildDigitalPage();
+    void BuildAboutPage();
+    QWidget* AddPage(const char* name, const char* caption);
+    int PageWidth() const;
+    QLabel* AddLabel(QWidget* page, const char* name, const QString& text, int left, int top,
+                     int width = -1, bool bold = false);
+
+    // Filling (settingsdialog.cpp).
+    void ReadLevels();
+    void FillClockEntries();
+    void ShowRatesOfModel();
+    void ReadDigitalFormat();
+    void ReadBufferSizes();
+    void ShowVersions();
+    void ShowDigitalPageOfModel();
+    void ShowPage(int page);
+    int EntryOfSource(int32_t source) const;
+
+    CVelk1394& device;
+    uint32_t& interfaceFlags;
+    const settings::SettingsLayout& layout;
+
+    std::array<ClockEntry, kClockButtons> clockEntries{};
+    uint32_t clockEntryCount = 0;
+    int32_t currentSource = 0;
+    // The clock sources the last meter reply found a signal at. None until
+    // a reply has come: a source is taken as detected only on the
+    // interface's word.
+    uint32_t detectedSources = 0;
+    bool filled = false;
+    int32_t pageIndex = 0;
+
+    QTabWidget* pageControl = nullptr;
+    std::vector<CRadioGroup*> inputNominal;
+    std::vector<CRadioGroup*> outputNominal;
+    CSlideBar* sampleSlider = nullptr;
+    QLabel* sliderMinLabel = nullptr;
+    QLabel* sliderMaxLabel = nullptr;
+    QLabel* samples = nullptr;
+    QButtonGroup* rateGroup = nullptr;
+    QButtonGroup* clockGroup = nullptr;
+    CRadioGroup* spdifFormat = nullptr;
+    QLabel* consoleVersionLabel = nullptr;
+    QLabel* firmwareVersionLabel = nullptr;
+    QLabel* driverVersionLabel = nullptr;
+    QLabel* asioVersionLabel = nullptr;
+    QPushButton* closeButton = nullptr;
+};
+
+class TCB8SettingsDialog : public TSettingsDialog {
+public:
+    TCB8SettingsDialog(QWidget* owner, CVelk1394& device, uint32_t& interfaceFlags);
+};
+
+class TCB12SettingsDialog : public TSettingsDialog {
+public:
+    TCB12SettingsDialog(QWidget* owner, CVelk1394& device, uint32_t& interfaceFlags);
+};

@@ -1,0 +1,23 @@
+// Closing, in its order: the meter poll stops, the session goes to the
+// interface's flash when the interface still answered, the window's
+// settings are written. Every way of closing comes here: the title bar,
+// Alt+F4, a signal and `mixquill --quit`.
+#include <QCloseEvent>
+
+#include "console/sessions/flashsession.h"
+#include "console/shell/consoleform.h"
+#include "console/shell/settingsstore.h"
+
+void TConsoleForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TConsoleForm::FormClose() {
+    if (closed) return;
+    closed = true;
+    meterTimer.stop();
+    if (lookOnly || !device || !layout) return;
+    if (lastMeters) session::SaveSessionToFlash(*device, model, *this, sessionRecord);
+    SettingsStore(model.name).Write({pos(), displayedBus, alwaysOnTop, sessionName});
+}

@@ -1,0 +1,265 @@
+#include "console/shell/consoleform.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include "console/controls/artwork.h"
+#include "console/controls/bmptabbar.h"
+#include "console/controls/panelbuttons.h"
+#include "console/controls/tinymeter.h"
+#include "console/sessions/flashsession.h"
+#include "console/sessions/sessionfiles.h"
+#include "console/settings/settingsdialog.h"
+#include "console/shell/settingsstore.h"
+#include "console/strips/bindings.h"
+#include "device/velk1394.h"
+#include "device/wire.h"
+#include "platform/bitmaps.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "platform/messagebox.h"
+
+namespace {
+
+// The design sizes, kept by a model code that is neither model's.
+constexpr int kDesignClientWidth = 777;
+constexpr QPoint kDefaultPosition(20, 20);
+constexpr int kFontHeight = 13;
+// The settings dialog opens this far below the window's top edge.
+constexpr int kSettingsDialogDrop = 10;
+
+const QString kErrorCaption = QStringLiteral("Mixquill Error");
+
+}  // namespace
+
+TConsoleForm::TConsoleForm(QWidget* parent) : QWidget(parent) {
+    // A fixed desk: a title bar with the system menu, minimise and close,
+    // never maximised or resized.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("FireWire Console"));
+    setFixedSize(kDesignClientWidth, kClientHeight);
+    setFont(artwork::ConsoleFont(kFontHeight));
+    // The background covers every pixel: nothing to erase before painting.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    move(kDefaultPosition);
+    meterTimer.setInterval(kMeterIntervalMs);
+    connect(&meterTimer, &QTimer::timeout, this, [this] { MeterPing(); });
+}
+
+TConsoleForm::~TConsoleForm() {
+    qApp->removeEventFilter(this);
+    meterTimer.stop();
+    // The master section's controls go before the window's children do.
+    masterSection.reset();
+}
+
+bool TConsoleForm::Setup(CVelk1394* dev, CVelk1394List*) {
+    if (!SelectModel(dev)) return false;
+    LoadBackground();
+    CreateTabRow();
+    CreateCommandButtons();
+    int x = CreateInputStrips();
+    x = CreatePlaybackStrips(x + model.inputGap);
+    masterSection = std::make_unique<CMasterPanel>(x + model.masterOffset, this, *this, names,
+                                                   device, caps);
+    const uint16_t storedBus = ReadStoredSettings();
+    if (!CreateProgramsFolder()) return false;
+
+    sessionFiles = std::make_unique<TSessionFiles>(*this, *device, model, modelCode, *this,
+                                                   sessionRecord);
+    sessionFiles->SetProgramsFolder(programsFolder);
+    // The console's copy of the flag word starts as the interface's own, so
+    // a session stored before the settings dialog was opened keeps the
+    // interface's digital format.
+    int32_t flags = -1;
+    if (device->GetFlags(flags) && flags != -1) interfaceFlags = uint32_t(flags);
+    session::CaptureSession(*device, model, *this, sessionRecord);
+    session::LoadStartupNames(*device, model, *this, sessionRecord);
+    const QPoint position = pos();
+    // A stored bus the model lacks is not taken: the desk stays on pair 0
+    // and so do the meters and the session it stores.
+    SelectBus(storedBus);
+    if (alwaysOnTop) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+
+    qApp->installEventFilter(this);
+    meterTimer.start();
+    show();
+    move(position);
+    if (masterSection->faders[0]) masterSection->faders[0]->setFocus();
+    LoadLamps();
+    meterTick = 0;
+    CountSolos();
+    update();
+    return true;
+}
+
+bool TConsoleForm::SelectModel(CVelk1394* dev) {
+    displayedBus = 0;
+    device = dev;
+    device->Open();
+    caps = device->Caps();
+    const ModelInfo* found = FindModel(device->ModelName());
+    // A name of the table with a model code of neither model is not an
+    // interface this console knows how to lay out.
+    if (!found || !IsKnownModelCode(device->ModelCode())) return false;
+    model = *found;
+    modelCode = device->ModelCode();
+    layout = &LayoutForModel(modelCode);
+    UpdateCaption();
+    return true;
+}
+
+void TConsoleForm::LoadBackground() {
+    if (!layout->background) return;
+    windowBackground = platform::LoadBitmap(QString::fromLatin1(layout->background));
+    setFixedSize(layout->clientWidth, kClientHeight);
+}
+
+void TConsoleForm::CreateTabRow() {
+    tabBar = new CBmpTabBar(this, *this);
+    tabBar->setGeometry(0, 0, layout->tabBarWidth, kTabBarHeight);
+    tabBar->SetTabCount(layout->tabCount);
+    tabBar->SetSelectedTab(0);
+    for (int pair = 0; pair < model.inputStripCount / 2 && pair < int(tinyMeters.size()); ++pair) {
+        tinyMeters[size_t(pair)] = new CTinyMeter(this, *this, pair);
+        tinyMeters[size_t(pair)]->move(layout->tinyMeterLeft[pair], kTinyMeterTop);
+    }
+}
+
+void TConsoleForm::CreateCommandButtons() {
+    settingsButton = new TSettings(this, *this);
+    loadButton = new TLoad(this, *this);
+    saveButton = new TSave(this, *this);
+}
+
+// Returns the x after the last input strip.
+int TConsoleForm::CreateInputStrips() {
+    int x = 0;
+    for (int input = 0; input < model.inputStripCount && input < kSlots; ++input) {
+        std::snprintf(names.inputNames[input], kLabelBytes, "IN %d", input + 1);
+        inputStrips[size_t(input)].CreateControls(this, *this, names, x, device, uint16_t(input),
+                                                  caps);
+        x += model.stripPitch;
+    }
+    for (int left = 0; left + 1 < model.inputStripCount; left += 2) {
+        inputStrips[size_t(left)].LinkPartner(inputStrips[size_t(left + 1)]);
+        inputStrips[size_t(left + 1)].LinkPartner(inputStrips[size_t(left)]);
+    }
+    return x;
+}
+
+// The two playback strips follow the displayed pair. Returns the x after them.
+int TConsoleForm::CreatePlaybackStrips(int x) {
+    playbackStrips[0].CreateControls(this, *this, names, x, device, false, 0, caps);
+    playbackStrips[1].CreateControls(this, *this, names, x + model.stripPitch, device, false, 1,
+                                     caps);
+    playbackStrips[0].LinkPartner(playbackStrips[1]);
+    playbackStrips[1].LinkPartner(playbackStrips[0]);
+    return x + 2 * model.stripPitch;
+}
+
+uint16_t TConsoleForm::ReadStoredSettings() {
+    StoredConsole defaults;
+    defaults.position = pos();
+    const StoredConsole stored =
+        SettingsStore(model.name).Read(defaults, platform::DesktopBounds());
+    alwaysOnTop = stored.alwaysOnTop;
+    sessionName = stored.sessionName;
+    move(stored.position);
+    return stored.displayedBus;
+}
+
+bool TConsoleForm::CreateProgramsFolder() {
+    const QString documents = platform::DocumentsFolder();
+    if (documents.isEmpty()) {
+        platform::ShowMessageBox({nullptr, QStringLiteral("Can't find user documents folder  "),
+                                  kErrorCaption, QMessageBox::Warning, QMessageBox::Ok});
+        return false;
+    }
+    programsFolder = documents + QLatin1Char('/') + QString::fromLatin1(model.name) +
+                     QStringLiteral(" programs");
+    if (!QDir().mkpath(programsFolder)) {
+        platform::ShowMessageBox({nullptr,
+                                  QStringLiteral("Unable to create directory \"%1\"").arg(programsFolder),
+                                  kErrorCaption, QMessageBox::NoIcon, QMessageBox::Ok});
+        return false;
+    }
+    return true;
+}
+
+// Solos are counted on the even bus of each pair: the monitor cell the
+// hardware mixes from.
+void TConsoleForm::CountSolos() {
+    soloCount = 0;
+    for (int input = 0; input < model.inputStripCount; ++input) {
+        for (int bus = 0; bus < model.busCount; bus += 2) {
+            int32_t solo = 0;
+            device->GetMonitorSolo(input, bus, solo);
+            if (solo != 0) ++soloCount;
+        }
+    }
+}
+
+void TConsoleForm::UpdateCaption() {
+    QString text = QStringLiteral("%1 FireWire Console").arg(QString::fromLatin1(model.name));
+    if (!sessionName.isEmpty()) {
+        QString name = sessionName;
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0) name.truncate(dot);
+        // Both separators name a folder: files saved on either system.
+        const int slash = std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')));
+        if (slash >= 0) name = name.mid(slash + 1);
+        text += QStringLiteral(" - ") + name;
+    }
+    setWindowTitle(text);
+    // The application's title, as the task bar names the program.
+    QCoreApplication::setApplicationName(text);
+}
+
+void TConsoleForm::GiveFocus(QWidget& control) { control.setFocus(); }
+
+void TConsoleForm::SetAlwaysOnTop() {
+    const bool wasVisible = isVisible();
+    const QPoint position = pos();
+    setWindowFlag(Qt::WindowStaysOnTopHint, alwaysOnTop == 1);
+    // Changing a window flag hides a shown window.
+    if (wasVisible) {
+        show();
+        move(position);
+    }
+}
+
+TSettingsDialog* TConsoleForm::OpenSettingsDialog() const {
+    if (cb8Dialog) return cb8Dialog;
+    return cb12Dialog;
+}
+
+void TConsoleForm::SettingsButtonClick() {
+    const QString title = QStringLiteral("%1 settings").arg(QString::fromLatin1(model.name));
+    std::unique_ptr<TSettingsDialog> dialog;
+    if (modelCode == wire::kModelCodeCB8) {
+        auto* cb8 = new TCB8SettingsDialog(this, *device, interfaceFlags);
+        cb8Dialog = cb8;
+        dialog.reset(cb8);
+    } else if (modelCode == wire::kModelCodeCB12) {
+        auto* cb12 = new TCB12SettingsDialog(this, *device, interfaceFlags);
+        cb12Dialog = cb12;
+        dialog.reset(cb12);
+    } else {
+        return;
+    }
+    const ModelRect& column = model.commandButtons;
+    dialog->move(x() + column.left + column.width / 2 - dialog->width() / 2,
+                 y() + kSettingsDialogDrop);
+    dialog->setWindowTitle(title);
+    dialog->SetPage(settingsPage);
+    dialog->ReadFromHardware();
+    if (platform::ExecModal(*dialog) == QDialog::Accepted) settingsPage = dialog->Page();
+    cb8Dialog = nullptr;
+    cb12Dialog = nullptr;
+}
+
+void TConsoleForm::LoadButtonClick() { sessionFiles->LoadButtonClick(); }
+void TConsoleForm::SaveButtonClick() { sessionFiles->SaveButtonClick(); }

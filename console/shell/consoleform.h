@@ -1,0 +1,183 @@
+// The console's main window: a fixed-size mixing desk over the model's
+// background, with the bus-pair tabs and their small meters on top, one
+// strip per input, the two playback strips, the master section and the
+// command column. The window is split by concern:
+//   consoleform.cpp     construction, set-up and layout, caption, settings button
+//   consolepaint.cpp    painting the background and the three lamps
+//   meterping.cpp       the 50 ms meter poll
+//   keys.cpp            keys and the displayed bus pair
+//   consolesession.cpp  what the session routines take from and give to the window
+//   consoleclose.cpp    closing
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "console/controls/consolehost.h"
+#include "console/sessions/capture.h"
+#include "console/sessions/sessionhost.h"
+#include "console/shell/modeltable.h"
+#include "console/strips/businstrip.h"
+#include "console/strips/consolenames.h"
+#include "console/strips/masterpanel.h"
+#include "console/strips/pipeoutstrip.h"
+
+class CBmpTabBar;
+class CTinyMeter;
+class CVelk1394;
+class CVelk1394List;
+class TCB12SettingsDialog;
+class TCB8SettingsDialog;
+class TLoad;
+class TSave;
+class TSessionFiles;
+class TSettings;
+class TSettingsDialog;
+
+class TConsoleForm : public QWidget, public IConsoleHost, public ISessionHost {
+public:
+    static constexpr int kSlots = 16;  // strip records the window keeps of each kind
+    static constexpr int kMeterIntervalMs = 50;
+
+    explicit TConsoleForm(QWidget* parent = nullptr);
+    ~TConsoleForm() override;
+
+    // Opens the interface, recognises its model and builds and shows the
+    // desk. False when the window cannot run (the caller says why).
+    bool Setup(CVelk1394* device, CVelk1394List* list);
+
+    // A run that only looks: no store to flash and no settings written at
+    // close (the --screenshot option).
+    void SetLookOnly(bool on) { lookOnly = on; }
+
+    // ---- IConsoleHost
+    const ModelInfo& Model() const override { return model; }
+    uint32_t ModelCode() const override { return modelCode; }
+    void SelectBus(uint16_t bus) override;
+    CBmpTabBar* TabBar() override { return tabBar; }
+    int32_t SoloCount() const override { return soloCount; }
+    void ChangeSoloCount(int32_t delta) override { soloCount += delta; }
+    void GiveFocus(QWidget& control) override;
+    void SettingsButtonClick() override;
+    void LoadButtonClick() override;
+    void SaveButtonClick() override;
+
+    // ---- ISessionHost
+    void GetInputName(int input, char* buffer) override;
+    void SetInputName(int input, const char* name) override;
+    void GetPipeName(int pipe, char* buffer) override;
+    void SetPipeName(int pipe, const char* name) override;
+    void GetBusName(int bus, char* buffer) override;
+    void SetBusName(int bus, const char* name) override;
+    bool SaveInputGangs(int input, uint8_t* destination, int count) override;
+    bool LoadInputGangs(int input, const uint8_t* source, int count) override;
+    bool SavePlaybackGangs(int strip, uint8_t* destination, int count) override;
+    bool LoadPlaybackGangs(int strip, const uint8_t* source, int count) override;
+    bool SaveMasterGangs(uint8_t* destination, int count) override;
+    bool LoadMasterGangs(const uint8_t* source, int count) override;
+    uint16_t DisplayedBus() const override { return displayedBus; }
+    uint32_t InterfaceFlags() const override { return interfaceFlags; }
+    void SetInterfaceFlags(uint32_t flags) override { interfaceFlags = flags; }
+    void SetSoloCount(int32_t count) override { soloCount = count; }
+    void ShowBadCrc() override;
+    std::string SessionName() const override { return sessionName.toStdString(); }
+    void SetSessionName(const std::string& name) override;
+    void UpdateCaption() override;
+
+    // ---- the window's own handlers
+    void MeterPing();
+    // A key seen before the focused control; true when the window took it.
+    bool FormKeyDown(int key);
+    void SetAlwaysOnTop();
+
+    // ---- state, for the session routines, the settings dialog and tests
+    CVelk1394* Device() const { return device; }
+    const QString& ProgramsFolder() const { return programsFolder; }
+    const QString& CurrentSessionName() const { return sessionName; }
+    int32_t AlwaysOnTop() const { return alwaysOnTop; }
+    int32_t MeterTick() const { return meterTick; }
+    // The reply of the last meter poll; null when the interface did not answer.
+    const uint8_t* LastMeters() const { return lastMeters; }
+    bool MeterTimerActive() const { return meterTimer.isActive(); }
+    int32_t SettingsPage() const { return settingsPage; }
+    TSettingsDialog* OpenSettingsDialog() const;
+    CBusInStrip& InputStrip(int i) { return inputStrips[size_t(i)]; }
+    CPipeOutStrip& PlaybackStrip(int i) { return playbackStrips[size_t(i)]; }
+    CMasterPanel* MasterSection() const { return masterSection.get(); }
+    CTinyMeter* TinyMeter(int pair) const { return tinyMeters[size_t(pair)]; }
+    TSessionFiles* SessionFiles() const { return sessionFiles.get(); }
+    session::Record& SessionRecord() { return sessionRecord; }
+    // The lamps as last drawn: solo, MIDI in, MIDI out.
+    bool SoloLampLit() const { return lampLit[0]; }
+    bool MidiInLampLit() const { return lampLit[1]; }
+    bool MidiOutLampLit() const { return lampLit[2]; }
+    // Where the lamps of this model sit; an unknown model has none.
+    QRect LampRect(int lamp) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // ---- set-up, in its order (consoleform.cpp)
+    bool SelectModel(CVelk1394* device);
+    void LoadBackground();
+    void CreateTabRow();
+    void CreateCommandButtons();
+    int CreateInputStrips();
+    int CreatePlaybackStrips(int x);
+    // Returns the stored displayed bus, for the first bus switch.
+    uint16_t ReadStoredSettings();
+    bool CreateProgramsFolder();
+    void CountSolos();
+
+    // ---- painting (consolepaint.cpp)
+    void LoadLamps();
+    void ShowLamp(int lamp, bool lit);
+
+    // ---- closing (consoleclose.cpp)
+    void FormClose();
+
+    CVelk1394* device = nullptr;
+    const uint8_t* caps = nullptr;
+    uint32_t modelCode = 0;
+    ModelInfo model{};
+    const ModelLayout* layout = nullptr;
+
+    std::array<CBusInStrip, kSlots> inputStrips;
+    std::array<CPipeOutStrip, kSlots> playbackStrips;
+    std::unique_ptr<CMasterPanel> masterSection;
+    CBmpTabBar* tabBar = nullptr;
+    std::array<CTinyMeter*, 8> tinyMeters{};
+    TSettings* settingsButton = nullptr;
+    TLoad* loadButton = nullptr;
+    TSave* saveButton = nullptr;
+    TCB8SettingsDialog* cb8Dialog = nullptr;
+    TCB12SettingsDialog* cb12Dialog = nullptr;
+
+    uint16_t displayedBus = 0;
+    const uint8_t* lastMeters = nullptr;
+    int32_t settingsPage = 0;
+    int32_t alwaysOnTop = 0;
+    int32_t meterTick = 0;
+    QTimer meterTimer;
+    QImage windowBackground;
+    QImage midiOnBitmap, midiOffBitmap, soloOnBitmap, soloOffBitmap;
+    std::array<bool, 3> lampLit{};
+    QString sessionName;
+    QString programsFolder;
+    uint32_t interfaceFlags = 0;
+    int32_t soloCount = 0;
+    ConsoleNames names;
+
+    session::Record sessionRecord{};
+    std::unique_ptr<TSessionFiles> sessionFiles;
+    bool lookOnly = false;
+    bool closed = false;
+};

@@ -1,0 +1,55 @@
+// Keys seen by the window before the focused control, and the displayed
+// bus pair: F1 to F12 show a pair, 'A' keeps the window on top, 'F' saves
+// the current session again, Alt+F4 closes.
+#include <QKeyEvent>
+
+#include "console/controls/bmptabbar.h"
+#include "console/sessions/sessionfiles.h"
+#include "console/shell/consoleform.h"
+#include "platform/keystate.h"
+
+void TConsoleForm::SelectBus(uint16_t bus) {
+    if (bus >= model.busCount) return;
+    tabBar->SetSelectedTab(bus / 2);
+    for (int i = 0; i < model.inputStripCount; ++i) inputStrips[size_t(i)].SetDisplayedBus(bus);
+    playbackStrips[0].SetDisplayedBus(bus);
+    playbackStrips[1].SetDisplayedBus(uint16_t(bus + 1));
+    masterSection->SetDisplayedBus(bus);
+    displayedBus = bus;
+}
+
+bool TConsoleForm::FormKeyDown(int key) {
+    if (key == Qt::Key_F4 && platform::HeldModifiers().testFlag(Qt::AltModifier)) {
+        close();
+        return true;
+    }
+    if (key == Qt::Key_A) {
+        alwaysOnTop = 1 - alwaysOnTop;
+        SetAlwaysOnTop();
+        return true;
+    }
+    if (key == Qt::Key_F) {
+        if (sessionName.isEmpty()) return true;
+        // The caption says a save is under way, then shows what it did
+        // before, whether the save worked or not.
+        const QString caption = windowTitle();
+        setWindowTitle(caption + QStringLiteral(" - saving..."));
+        sessionFiles->SaveSessionFile(sessionName);
+        setWindowTitle(caption);
+        return true;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        SelectBus(uint16_t(2 * (key - Qt::Key_F1)));
+        return true;
+    }
+    return false;
+}
+
+// Every key of the desk comes here first, whichever control has the focus;
+// dialogs the desk opens keep their own keys.
+bool TConsoleForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || closed) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this) return false;
+    return FormKeyDown(static_cast<QKeyEvent*>(event)->key());
+}

@@ -1,0 +1,91 @@
+// Mixquill, the CoralBeam mixer console.
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/shell/shutdown.h"
+#include "console/shell/startup.h"
+#include "device/driver/link.h"
+#include "platform/buildversion.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: mixquill [--screenshot FILE | --quit | --help | --version]\n";
+
+constexpr const char* kHelp =
+    "Mixquill: the mixer console of a CoralBeam interface (CB8 or CB12).\n"
+    "\n"
+    "Opens the desk of the interface found last and controls its whole mixer:\n"
+    "every control reads the interface and writes each change at once. At close\n"
+    "the channel names and gangs are stored in the interface's flash and the\n"
+    "window's place in ~/.config/Velk/Mixquill.conf.\n"
+    "\n"
+    "  --screenshot FILE  set the desk up, write it as a PNG and end, storing\n"
+    "                     nothing (works with QT_QPA_PLATFORM=offscreen)\n"
+    "  --quit             close every running console of this user as its own\n"
+    "                     close would, and wait until they have\n"
+    "  --help             this text\n"
+    "  --version          the version\n"
+    "\n"
+    "SIGTERM, SIGINT and SIGHUP close the console the same way. The interfaces\n"
+    "are found where coralsim serves them: $CORALBEAM_DEVICE_DIR, else\n"
+    "$XDG_RUNTIME_DIR/coralbeam, else /tmp/coralbeam-UID.\n";
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+int Quit(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString error;
+    const int asked = QuitRunningConsoles(error);
+    if (asked < 0) {
+        std::fprintf(stderr, "mixquill: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (asked == 0) {
+        std::fprintf(stderr, "mixquill: no console is running\n");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    StartupOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
+            std::fputs(kHelp, stdout);
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!std::strcmp(arg, "--version")) {
+            std::printf("mixquill %s\n", qPrintable(platform::BuildVersion()));
+            return 0;
+        }
+        if (!std::strcmp(arg, "--quit")) return Quit(argc, argv);
+        if (!std::strcmp(arg, "--screenshot") && i + 1 < argc) {
+            options.screenshot = QString::fromLocal8Bit(argv[++i]);
+            continue;
+        }
+        std::fprintf(stderr, "mixquill: unknown option %s\n%s", arg, kUsage);
+        return 2;
+    }
+    if (!HasDisplay()) {
+        std::fputs("mixquill: no display (DISPLAY and WAYLAND_DISPLAY are not set): run it in a "
+                   "desktop session, or write a picture of the desk with "
+                   "QT_QPA_PLATFORM=offscreen mixquill --screenshot desk.png\n",
+                   stderr);
+        return 1;
+    }
+    ConsoleApplication app(argc, argv);
+    return RunConsole(driver::DefaultLink(), options);
+}

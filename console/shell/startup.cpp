@@ -1,0 +1,102 @@
+#include "console/shell/startup.h"
+
+#include <QImage>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "console/shell/consoleform.h"
+#include "console/shell/shutdown.h"
+#include "device/velk1394.h"
+#include "platform/messagebox.h"
+
+namespace {
+
+void ShowNoInterface() {
+    platform::ShowMessageBox({nullptr, QString::fromLatin1(kNoInterfaceText),
+                              QString::fromLatin1(kNoInterfaceCaption), QMessageBox::Warning,
+                              QMessageBox::Ok});
+}
+
+std::unique_ptr<CVelk1394List> BuildList(driver::Link& link) {
+    try {
+        return std::make_unique<CVelk1394List>(link);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+int WriteScreenshot(TConsoleForm& form, const QString& file) {
+    form.SetLookOnly(true);
+    form.MeterPing();
+    const bool written = form.grab().save(file, "PNG");
+    if (!written) std::fprintf(stderr, "mixquill: cannot write %s\n", qPrintable(file));
+    form.close();
+    return written ? 0 : 1;
+}
+
+// Steps run inside the exception guard: the window made, set up and run.
+int RunWindow(CVelk1394& device, CVelk1394List& list, const StartupOptions& options) {
+    QCoreApplication::setApplicationName(QStringLiteral("CoralBeam console"));
+    TConsoleForm form;
+    if (!form.Setup(&device, &list)) {
+        ShowNoInterface();
+        return 0;
+    }
+    if (!options.screenshot.isEmpty()) return WriteScreenshot(form, options.screenshot);
+    ShutdownListener shutdown([&form] { form.close(); });
+    QString error;
+    if (!shutdown.Listen(error))
+        std::fprintf(stderr, "mixquill: mixquill --quit cannot reach this console: %s\n",
+                     qPrintable(error));
+    if (options.whileRunning)
+        options.whileRunning(form);
+    else
+        QApplication::exec();
+    return 0;
+}
+
+}  // namespace
+
+bool ConsoleApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        ShowOutOfMemory();
+        QCoreApplication::exit(0);
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+    return false;
+}
+
+void ShowException(const std::exception& error) {
+    platform::ShowMessageBox({nullptr, QString::fromUtf8(error.what()),
+                              QCoreApplication::applicationName(), QMessageBox::Critical,
+                              QMessageBox::Ok});
+}
+
+void ShowOutOfMemory() {
+    platform::ShowMessageBox({nullptr, QString::fromLatin1(kOutOfMemoryText),
+                              QStringLiteral("Mixquill Error"), QMessageBox::NoIcon,
+                              QMessageBox::Ok});
+}
+
+int RunConsole(driver::Link& link, const StartupOptions& options) {
+    std::unique_ptr<CVelk1394List> list = BuildList(link);
+    if (!list || list->Count() == 0) {
+        ShowNoInterface();
+        return 0;
+    }
+    int code = 0;
+    try {
+        code = RunWindow(*list->GetDevice(0), *list, options);
+    } catch (const std::bad_alloc&) {
+        ShowOutOfMemory();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+    // The list goes last: it closes the interface.
+    list.reset();
+    return code;
+}

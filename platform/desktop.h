@@ -1,0 +1,40 @@
+// The desktop services the console asks for at start-up: the user's
+// documents folder and the bounds of the whole desktop. A test replaces
+// either while a scoped override is alive.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <optional>
+
+namespace platform {
+
+// The user's documents folder; empty when the desktop names none.
+QString DocumentsFolder();
+
+// The rectangle spanning every screen, in desktop coordinates.
+QRect DesktopBounds();
+
+class ScopedDocumentsFolder {
+public:
+    explicit ScopedDocumentsFolder(QString folder);
+    ~ScopedDocumentsFolder();
+    ScopedDocumentsFolder(const ScopedDocumentsFolder&) = delete;
+    ScopedDocumentsFolder& operator=(const ScopedDocumentsFolder&) = delete;
+
+private:
+    std::optional<QString> previous;
+};
+
+class ScopedDesktopBounds {
+public:
+    explicit ScopedDesktopBounds(QRect bounds);
+    ~ScopedDesktopBounds();
+    ScopedDesktopBounds(const ScopedDesktopBounds&) = delete;
+    ScopedDesktopBounds& operator=(const ScopedDesktopBounds&) = delete;
+
+private:
+    std::optional<QRect> previous;
+};
+
+}  // namespace platform

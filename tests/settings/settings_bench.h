@@ -1,0 +1,100 @@
+// A settings dialog on a simulated CB8 or CB12 in this process, as the
+// console opens it: the device reached through a tapping link, the
+// console's copy of the flag word, and the dialog of the model.
+#pragma once
+
+#include <QAbstractButton>
+#include <QTabWidget>
+#include <QTest>
+#include <cctype>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "console/settings/settingsdialog.h"
+#include "tests/settings/tapped_link.h"
+#include "tests/support/sim_interface.h"
+#include "tests/tools/json_lite.h"
+
+namespace coralsim {
+inline void PrintTo(Model model, std::ostream* os) { *os << (model == Model::CB8 ? "CB8" : "CB12"); }
+}  // namespace coralsim
+
+namespace settingstest {
+
+// A table case's name as a test name: letters and digits, the rest '_'.
+inline std::string CaseName(const char* name) {
+    std::string n = name;
+    for (char& c : n)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+}
+
+class SettingsBench {
+public:
+    explicit SettingsBench(coralsim::Model model = coralsim::Model::CB8, Rewrites rewrites = {})
+        : sim(model), tap(sim.Link(), std::move(rewrites)), list(tap) {
+        if (list.Count() > 0) list.GetDevice(0)->Open();
+    }
+
+    CVelk1394& Device() { return *list.GetDevice(0); }
+    coralsim::Interface& Sim() { return sim.Sim(); }
+    TappedLink& Tap() { return tap; }
+
+    // The model's dialog, not yet filled.
+    TSettingsDialog& Make() {
+        if (sim.Sim().GetModel() == coralsim::Model::CB8)
+            dialog = std::make_unique<TCB8SettingsDialog>(nullptr, Device(), interfaceFlags);
+        else
+            dialog = std::make_unique<TCB12SettingsDialog>(nullptr, Device(), interfaceFlags);
+        return *dialog;
+    }
+    // Made and filled, with what was sent so far forgotten.
+    TSettingsDialog& Open() {
+        Make().ReadFromHardware();
+        dialog->show();
+        if (!QTest::qWaitForWindowExposed(dialog.get())) throw std::runtime_error("not shown");
+        tap.ClearRequests();
+        return *dialog;
+    }
+    // One meter tick of the console while the dialog is open.
+    void Tick() {
+        if (const uint8_t* reply = Device().GetMeters()) dialog->RefreshClock(reply);
+    }
+    TSettingsDialog& Dialog() { return *dialog; }
+
+    template <class T>
+    T* Find(const char* name) const {
+        return dialog->findChild<T*>(QString::fromLatin1(name));
+    }
+    // Brings the page to the front, as a click on its tab would.
+    void GoTo(int page) { Find<QTabWidget>("PageControl")->setCurrentIndex(page); }
+    // A left click in the middle of the named button, on its page.
+    void Click(const char* name) {
+        QAbstractButton* button = Find<QAbstractButton>(name);
+        if (!button) throw std::runtime_error(std::string("no button ") + name);
+        Click(button);
+    }
+    void Click(QAbstractButton* button) {
+        auto* pages = Find<QTabWidget>("PageControl");
+        for (QWidget* w = button; w; w = w->parentWidget())
+            if (pages->indexOf(w) >= 0) pages->setCurrentWidget(w);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    std::optional<int64_t> State(const char* path) {
+        return testjson::IntAt(sim.Sim().StateJson(), path);
+    }
+
+    uint32_t interfaceFlags = 0;
+
+private:
+    testsupport::SimInterface sim;
+    TappedLink tap;
+    CVelk1394List list;
+    std::unique_ptr<TSettingsDialog> dialog;
+};
+
+}  // namespace settingstest

@@ -1,0 +1,110 @@
+// The real program against its own coralsim daemon: closing by signal and
+// by `mixquill --quit` stores what the user's close stores.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/tools/process.h"
+#include "tests/tools/sim_daemon.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testproc::Env;
+
+const Env kNoDisplay = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+
+TEST(MixquillProcess, HelpAndVersionNeedNoDisplay) {
+    const testproc::Result version = testproc::Run({MIXQUILL_PATH, "--version"}, kNoDisplay);
+    EXPECT_EQ(0, version.exitCode);
+    EXPECT_EQ("mixquill " CORALBEAM_VERSION_TEXT "\n", version.out);
+    const testproc::Result help = testproc::Run({MIXQUILL_PATH, "--help"}, kNoDisplay);
+    EXPECT_EQ(0, help.exitCode);
+    EXPECT_NE(std::string::npos, help.out.find("--screenshot FILE"));
+}
+
+TEST(MixquillProcess, WithoutADisplaySaysWhatItNeedsInOneLine) {
+    const testproc::Result run = testproc::Run({MIXQUILL_PATH}, kNoDisplay);
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("--screenshot")) << run.err;
+}
+
+class RunningConsole : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(sim.Start({"cb8"}, error)) << error;
+        fs::create_directories(Home() / "run");
+        env = sim.Environment();
+        for (const std::string& entry :
+             {std::string("QT_QPA_PLATFORM=offscreen"), "HOME=" + Home().string(),
+              "XDG_CONFIG_HOME=" + (Home() / "config").string(),
+              "XDG_RUNTIME_DIR=" + (Home() / "run").string()})
+            env.push_back(entry);
+    }
+
+    fs::path Home() const { return sim.Scratch() / "home"; }
+    fs::path SettingsFile() const { return Home() / "config" / "Velk" / "Mixquill.conf"; }
+
+    // The console is up once it listens for --quit.
+    void StartConsole() {
+        std::string error;
+        ASSERT_TRUE(console.Start({MIXQUILL_PATH}, env, sim.Scratch() / "mixquill.log", error)) << error;
+        const fs::path socket = Home() / "run" / "mixquill" / ("console-" + std::to_string(console.Pid()));
+        ASSERT_TRUE(testproc::WaitFor([&] { return fs::exists(socket); }, std::chrono::seconds(30)))
+            << Log();
+        // A close stores the session only when the interface answered the
+        // last meter poll: give the 50 ms poll a few turns.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+
+    std::string Log() const {
+        std::ifstream in(sim.Scratch() / "mixquill.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // What a close stores: the session record's size word at the flash
+    // session's start, and the window's settings.
+    void ExpectClosedAsTheUserCloses() {
+        ASSERT_TRUE(testproc::WaitFor([&] { return !console.Alive(); }, std::chrono::seconds(60))) << Log();
+        EXPECT_TRUE(fs::exists(SettingsFile())) << Log();
+        const testproc::Result flash = sim.Ctl({"flash-read", "01-cb8", "0xE000", "1"});
+        EXPECT_NE(std::string::npos, flash.out.find("00000800")) << flash.out << flash.err;
+    }
+
+    e2e::SimDaemon sim;
+    testproc::Daemon console;
+    Env env;
+};
+
+TEST_F(RunningConsole, SigtermClosesLikeTheUser) {
+    StartConsole();
+    ::kill(console.Pid(), SIGTERM);
+    ExpectClosedAsTheUserCloses();
+}
+
+TEST_F(RunningConsole, QuitAsksTheRunningConsoleToClose) {
+    StartConsole();
+    const testproc::Result quit = testproc::Run({MIXQUILL_PATH, "--quit"}, env, std::chrono::seconds(90));
+    EXPECT_EQ(0, quit.exitCode) << quit.err;
+    ExpectClosedAsTheUserCloses();
+    const testproc::Result again = testproc::Run({MIXQUILL_PATH, "--quit"}, env);
+    EXPECT_EQ(1, again.exitCode);
+    EXPECT_NE(std::string::npos, again.err.find("no console is running"));
+}
+
+TEST_F(RunningConsole, ScreenshotStoresNothing) {
+    const std::string picture = (sim.Scratch() / "desk.png").string();
+    const testproc::Result run = testproc::Run({MIXQUILL_PATH, "--screenshot", picture}, env);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_GT(fs::file_size(picture), 10000u);
+    EXPECT_FALSE(fs::exists(SettingsFile()));
+    const testproc::Result flash = sim.Ctl({"flash-read", "01-cb8", "0xE000", "1"});
+    EXPECT_NE(std::string::npos, flash.out.find("ffffffff")) << flash.out;
+}
+
+}  // namespace
