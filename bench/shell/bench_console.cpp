@@ -67,12 +67,16 @@ std::mutex countMutex;
 std::map<std::string, int> requestCounts;
 
 std::string KindOf(uint32_t code, const void* in, uint32_t inLength) {
-    if (code == wire::kDriverControlCode) return "driver control";
-    if (code != wire::kCommandCode || inLength < 24) return "other";
+    if (code == wire::kDriverControlCode && inLength >= wire::kControlBytes) {
+        const uint32_t function = wire::GetWord(in, wire::kControlWordFunction);
+        if (function == wire::kFunctionDriverInfo) return "GetDriverInfo";
+        if (function == wire::kFunctionSetBufferSize) return "SetBufferSize";
+    }
+    if (code != wire::kCommandCode || inLength < 24) return "other-request";
     const uint32_t category = wire::GetWord(in, wire::kWordCategory);
     const uint32_t op = wire::GetWord(in, wire::kWordCode);
     const auto name = kOpNames.find({category, op});
-    return name == kOpNames.end() ? "unknown" : name->second;
+    return name == kOpNames.end() ? "unknown-request" : name->second;
 }
 
 class CountingHandle : public driver::Handle {
