@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "console/shell/consoleform.h"
 #include "console/shell/shutdown.h"
@@ -41,7 +42,7 @@ int RunWindow(CVelk1394& device, CVelk1394List& list, const StartupOptions& opti
     TConsoleForm form;
     if (!form.Setup(&device, &list)) {
         ShowNoInterface();
-        return 0;
+        return options.screenshot.isEmpty() ? 0 : 1;
     }
     if (!options.screenshot.isEmpty()) return WriteScreenshot(form, options.screenshot);
     ShutdownListener shutdown([&form] { form.close(); });
@@ -83,10 +84,19 @@ void ShowOutOfMemory() {
 }
 
 int RunConsole(driver::Link& link, const StartupOptions& options) {
+    // A picture is taken where nobody may be there to press OK: the boxes
+    // go to the error stream and the run fails.
+    std::optional<platform::ScopedMessageBoxAnswer> printBoxes;
+    if (!options.screenshot.isEmpty())
+        printBoxes.emplace([](const platform::MessageBoxRequest& box) {
+            std::fprintf(stderr, "mixquill: %s\n", qPrintable(box.text.trimmed()));
+            return QMessageBox::Ok;
+        });
+    const int failed = options.screenshot.isEmpty() ? 0 : 1;
     std::unique_ptr<CVelk1394List> list = BuildList(link);
     if (!list || list->Count() == 0) {
         ShowNoInterface();
-        return 0;
+        return failed;
     }
     int code = 0;
     try {

@@ -34,8 +34,8 @@ inline constexpr const char* kNoInterfaceText = "No Velk FireWire Interfaces Det
 inline constexpr const char* kNoInterfaceCaption = "VELK FireWire";
 inline constexpr const char* kOutOfMemoryText = "The console was not able to allocate enough memory";
 
-// Always 0, as the console's exit code is; a screenshot that cannot be
-// written gives 1.
+// Always 0, as the console's exit code is. A screenshot run shows no box:
+// it prints what the box would say and gives 1 when no picture was written.
 int RunConsole(driver::Link& link, const StartupOptions& options);
 
 // The box of an exception that left an event handler or the set-up.

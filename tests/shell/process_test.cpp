@@ -107,4 +107,14 @@ TEST_F(RunningConsole, ScreenshotStoresNothing) {
     EXPECT_NE(std::string::npos, flash.out.find("ffffffff")) << flash.out;
 }
 
+TEST(MixquillProcess, ScreenshotWithoutAnInterfaceSaysSoAndFails) {
+    testproc::TempDir empty;
+    const testproc::Result run = testproc::Run(
+        {MIXQUILL_PATH, "--screenshot", (empty.Path() / "desk.png").string()},
+        {"QT_QPA_PLATFORM=offscreen", "CORALBEAM_DEVICE_DIR=" + empty.Text(), "HOME=" + empty.Text()});
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_NE(std::string::npos, run.err.find("No Velk FireWire Interfaces Detected")) << run.err;
+    EXPECT_FALSE(fs::exists(empty.Path() / "desk.png"));
+}
+
 }  // namespace
