@@ -19,7 +19,7 @@
 #include "device/driver/socket_link.h"
 #include "device/driver/socket_protocol.h"
 #include "device/velk1394.h"
-#include "tests/tools/process.h"
+#include "tests/tools/sim_daemon.h"
 #include "tools/coralctl/session_host.h"
 
 namespace {
@@ -27,40 +27,22 @@ namespace {
 constexpr size_t kRequestBytes = wire::kSocketRequestHeader + wire::op::kGetMonitorGain.sent;
 constexpr size_t kReplyBytes = wire::kSocketReplyHeader + wire::op::kGetMonitorGain.out;
 
-// One coralsim daemon serving one CB12, in a private directory.
-class SimDaemon {
-public:
-    SimDaemon() {
-        dir = temp.Path() / "run";
+// One coralsim daemon serving one CB12 for the whole run, in a private folder.
+struct Daemon {
+    Daemon() {
         std::string error;
-        const bool started = daemon.Start({CORALSIM_PATH, "--dir", dir.string(), "--state",
-                                           (temp.Path() / "state").string(), "--model", "cb12",
-                                           "--foreground"},
-                                          {}, temp.Path() / "coralsim.log", error);
-        ready = started && testproc::WaitFor([&] { return Connectable() || !daemon.Alive(); },
-                                             std::chrono::seconds(10)) &&
-                daemon.Alive();
+        ready = sim.Start({"cb12"}, error);
         if (!ready) std::fprintf(stderr, "coralsim did not start: %s\n", error.c_str());
     }
     bool Ready() const { return ready; }
-    std::string Directory() const { return dir.string(); }
-
-private:
-    bool Connectable() const {
-        const auto endpoints = driver::sockproto::ListEndpoints(dir.string());
-        const int fd = endpoints.empty() ? -1 : driver::sockproto::ConnectEndpoint(endpoints[0]);
-        if (fd >= 0) close(fd);
-        return fd >= 0;
-    }
-    testproc::TempDir temp;
-    testproc::Daemon daemon;
-    std::filesystem::path dir;
+    std::string Directory() const { return sim.Directory(); }
+    e2e::SimDaemon sim;
     bool ready = false;
 };
 
-SimDaemon& Sim() {
-    static SimDaemon sim;
-    return sim;
+Daemon& Sim() {
+    static Daemon daemon;
+    return daemon;
 }
 
 // Counts the io-controls that reach the link.

@@ -33,7 +33,7 @@
 #include "device/driver/socket_link.h"
 #include "device/wire.h"
 #include "platform/desktop.h"
-#include "tests/tools/process.h"
+#include "tests/tools/sim_daemon.h"
 
 namespace {
 
@@ -220,21 +220,17 @@ double Median(std::vector<double> values) {
 }
 
 int Parent(const std::string& self, int samples, int seconds) {
-    testproc::TempDir temp;
-    testproc::Daemon daemon;
-    const std::string dir = (temp.Path() / "run").string();
+    e2e::SimDaemon daemon;
     std::string error;
-    if (!daemon.Start({CORALSIM_PATH, "--dir", dir, "--state", (temp.Path() / "state").string(),
-                       "--model", "cb8", "--model", "cb12", "--foreground"},
-                      {}, temp.Path() / "coralsim.log", error) ||
-        !testproc::WaitFor([&] { return std::filesystem::exists(dir + "/02-cb12.sock"); },
-                           std::chrono::seconds(10))) {
+    if (!daemon.Start({"cb8", "cb12"}, error)) {
         std::fprintf(stderr, "coralsim did not start: %s\n", error.c_str());
         return 1;
     }
+    const std::filesystem::path home = daemon.Scratch() / "home";
+    const std::string dir = daemon.Directory();
     const testproc::Env env = {"CORALBEAM_DEVICE_DIR=" + dir, "QT_QPA_PLATFORM=offscreen",
-                               "HOME=" + temp.Path().string(),
-                               "XDG_CONFIG_HOME=" + (temp.Path() / "config").string()};
+                               "HOME=" + home.string(),
+                               "XDG_CONFIG_HOME=" + (home / "config").string()};
     std::vector<double> console, minimal;
     Sample consoleLoad, minimalLoad;
     for (int i = 0; i < samples; ++i) {
