@@ -3,7 +3,12 @@
 #include "console/controls/bmptabbar.h"
 #include "console/controls/panelbuttons.h"
 #include "console/controls/tinymeter.h"
+#include "console/settings/settingsdialog.h"
 #include "console/shell/startup.h"
+#include "platform/dialogs.h"
+
+#include <QPushButton>
+#include <QTabWidget>
 #include "device/driver/inprocess_link.h"
 #include "device/wire.h"
 #include "tests/device/recording_link.h"
@@ -187,6 +192,55 @@ TEST(Startup, MissingDocumentsFolderEndsTheSetUp) {
     EXPECT_EQ(QStringLiteral("Can't find user documents folder  "), boxes.Requests()[0].text);
     EXPECT_EQ(QStringLiteral("Mixquill Error"), boxes.Requests()[0].caption);
     EXPECT_EQ(QStringLiteral("No Velk FireWire Interfaces Detected  "), boxes.Requests()[1].text);
+}
+
+}  // namespace
+
+namespace {
+
+using shelltest::ConsoleTest;
+
+// The settings button opens the model's dialog on the command column, 10
+// pixels below the window's top, on the page last left with Close; the
+// meter poll keeps running while it is open.
+TEST_F(ConsoleTest, SettingsButtonOpensTheModelsDialogAndKeepsItsPage) {
+    TConsoleForm& console = Open(coralsim::Model::CB12);
+    console.move(100, 50);
+    QWidget* settingsButton = nullptr;
+    for (QWidget* child : console.findChildren<QWidget*>())
+        if (dynamic_cast<TSettings*>(child)) settingsButton = child;
+    ASSERT_NE(nullptr, settingsButton);
+
+    int ticksWhileOpen = 0;
+    QRect placed;
+    QString title;
+    platform::ScopedDialogAnswer answer([&](QDialog& dialog) {
+        placed = QRect(dialog.pos(), dialog.size());  // the frame's place, as the window's
+        title = dialog.windowTitle();
+        EXPECT_EQ(static_cast<QWidget*>(&dialog), static_cast<QWidget*>(console.OpenSettingsDialog()));
+        const int32_t tick = console.MeterTick();
+        QTest::qWait(3 * TConsoleForm::kMeterIntervalMs);
+        ticksWhileOpen = (console.MeterTick() - tick + 10) % 10;
+        dialog.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(3);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("CloseButton")), Qt::LeftButton);
+    });
+    QTest::mouseClick(settingsButton, Qt::LeftButton);
+    ASSERT_EQ(1, answer.Answered());
+    EXPECT_EQ(QStringLiteral("CoralBeam12 settings"), title);
+    EXPECT_EQ(console.x() + 680 + 35 - placed.width() / 2, placed.left());
+    EXPECT_EQ(console.y() + 10, placed.top());
+    EXPECT_GT(ticksWhileOpen, 0);
+    EXPECT_EQ(nullptr, console.OpenSettingsDialog());
+    EXPECT_EQ(3, console.SettingsPage());
+
+    // Closed by the window system: the page is not kept.
+    platform::ScopedDialogAnswer reject([&](QDialog& dialog) {
+        EXPECT_EQ(3, dialog.findChild<QTabWidget*>(QStringLiteral("PageControl"))->currentIndex());
+        dialog.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(1);
+        dialog.reject();
+    });
+    QTest::mouseClick(settingsButton, Qt::LeftButton);
+    EXPECT_EQ(3, console.SettingsPage());
 }
 
 }  // namespace
