@@ -89,6 +89,10 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("coralsim %s\n", CORALBEAM_VERSION_TEXT);
+        return 0;
+    }
     const std::string dir = options.dir.empty() ? driver::sockproto::EndpointDirectory() : options.dir;
     if (options.isCtl) return RunCtl(dir, options.ctl);
     return RunDaemon(options, dir);

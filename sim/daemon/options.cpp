@@ -10,7 +10,7 @@ namespace coralsim::daemon {
 const char* const kUsage =
     R"(Usage: coralsim [--dir DIR] [--state DIR] [--model cb8|cb12]... [--foreground]
        coralsim [--dir DIR] ctl COMMAND [ARGUMENT...]
-       coralsim --help
+       coralsim --help | --version
 
 Simulates CoralBeam FireWire audio interfaces, the hardware and its driver
 together, for Mixquill, Flintmend and coralctl. Each --model starts one
@@ -29,6 +29,7 @@ Options:
   --model MODEL   cb8 or cb12; repeat for more interfaces
   --foreground    stay attached to the terminal
   -h, --help      this text
+  --version       the version
 
 Commands for a running simulator (coralsim ctl ...):
   list                          NAME MODEL plugged|unplugged ENDPOINT, one a line
@@ -84,6 +85,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
         std::string value;
         if (arg == "-h" || arg == "--help") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--foreground") {
             options.foreground = true;
         } else if (Is(arg, "--dir")) {

@@ -11,6 +11,7 @@ namespace coralsim::daemon {
 
 struct Options {
     bool help = false;
+    bool version = false;
     bool foreground = false;
     std::string dir;       // endpoint directory; empty: the client's default
     std::string stateDir;  // flash files; empty: the XDG default

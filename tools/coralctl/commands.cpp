@@ -46,6 +46,7 @@ const Command kCommands[] = {
 
 constexpr std::string_view kGlobalUsage =
     "usage: coralctl [-d INDEX] [--db] COMMAND [ARGS...]\n"
+    "       coralctl --help | --version\n"
     "\n"
     "Controls a CoralBeam audio interface. -d INDEX chooses the interface by its\n"
     "index in `coralctl list` (default 0, the one the console takes).\n"
@@ -82,7 +83,7 @@ bool IsHelpWord(std::string_view word) { return word == "--help" || word == "-h"
 
 // Options before the command; false with `error` set on a bad one.
 bool ParseGlobalOptions(const std::vector<std::string>& args, size_t& next, Options& options,
-                        bool& help, std::string& error) {
+                        bool& help, bool& version, std::string& error) {
     for (; next < args.size(); ++next) {
         const std::string& word = args[next];
         if (word == "-d" || word == "--device") {
@@ -95,6 +96,8 @@ bool ParseGlobalOptions(const std::vector<std::string>& args, size_t& next, Opti
             options.db = true;
         } else if (IsHelpWord(word)) {
             help = true;
+        } else if (word == "--version") {
+            version = true;
         } else {
             return true;
         }
@@ -116,10 +119,15 @@ int Run(const std::vector<std::string>& args, driver::Link& link, std::ostream& 
         std::ostream& err) {
     Options options;
     bool help = false;
+    bool version = false;
     size_t next = 0;
     std::string error;
-    if (!ParseGlobalOptions(args, next, options, help, error))
+    if (!ParseGlobalOptions(args, next, options, help, version, error))
         return UsageError(err, error, kMainUsage);
+    if (version && !help) {
+        out << "coralctl " << CORALBEAM_VERSION_TEXT << '\n';
+        return kExitOk;
+    }
     if (next == args.size()) {
         PrintUsage(help ? out : err);
         return help ? kExitOk : kExitUsage;

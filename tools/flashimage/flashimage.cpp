@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage:\n"
+    "  flashimage --help | --version\n"
     "  flashimage from-binary INPUT OUTPUT --address ADDR [--region-words N --version V]\n"
     "                         [--tail WORD] [--kind 0|1|2]\n"
     "      image of a binary file (little-endian words) to be programmed at ADDR;\n"
@@ -173,6 +174,14 @@ bool ParseNumber(const std::string& text, uint32_t& value) {
 }
 
 int Run(const std::vector<std::string>& args, driver::Link& link) {
+    if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+        std::printf("Writes firmware image files for Flintmend.\n\n%s", kUsage);
+        return 0;
+    }
+    if (args.size() == 2 && args[1] == "--version") {
+        std::printf("flashimage %s\n", CORALBEAM_VERSION_TEXT);
+        return 0;
+    }
     std::vector<std::string> positional;
     Options options;
     if (args.size() < 2 || !SplitArgs(args, positional, options)) return Fail(kUsage);
