@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
+#include <cstdlib>
 
 namespace platform {
 namespace {
@@ -19,6 +20,14 @@ std::optional<QRect>& BoundsOverride() {
 QString DocumentsFolder() {
     if (DocumentsOverride()) return *DocumentsOverride();
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
 }
 
 QRect DesktopBounds() {

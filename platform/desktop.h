@@ -12,6 +12,12 @@ namespace platform {
 // The user's documents folder; empty when the desktop names none.
 QString DocumentsFolder();
 
+// True when a window system is named (DISPLAY, WAYLAND_DISPLAY, or a Qt
+// platform chosen by QT_QPA_PLATFORM such as offscreen). Needs no
+// QApplication: without a display a Qt program cannot start, and should
+// say so in one line instead.
+bool HasDisplay();
+
 // The rectangle spanning every screen, in desktop coordinates.
 QRect DesktopBounds();
 

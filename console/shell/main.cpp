@@ -1,18 +1,18 @@
 // Mixquill, the CoralBeam mixer console.
 #include <QCoreApplication>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "console/shell/shutdown.h"
 #include "console/shell/startup.h"
 #include "device/driver/link.h"
 #include "platform/buildversion.h"
+#include "platform/desktop.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mixquill [--screenshot FILE | --quit | --help | --version]\n";
+    "usage: mixquill [--screenshot FILE | --screenshot-settings FILE | --quit | --help | --version]\n";
 
 constexpr const char* kHelp =
     "Mixquill: the mixer console of a CoralBeam interface (CB8 or CB12).\n"
@@ -24,6 +24,8 @@ constexpr const char* kHelp =
     "\n"
     "  --screenshot FILE  set the desk up, write it as a PNG and end, storing\n"
     "                     nothing (works with QT_QPA_PLATFORM=offscreen)\n"
+    "  --screenshot-settings FILE\n"
+    "                     the same for the settings dialog, on its Clock page\n"
     "  --quit             close every running console of this user as its own\n"
     "                     close would, and wait until they have\n"
     "  --help             this text\n"
@@ -32,14 +34,6 @@ constexpr const char* kHelp =
     "SIGTERM, SIGINT and SIGHUP close the console the same way. The interfaces\n"
     "are found where coralsim serves them: $CORALBEAM_DEVICE_DIR, else\n"
     "$XDG_RUNTIME_DIR/coralbeam, else /tmp/coralbeam-UID.\n";
-
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
-}
 
 int Quit(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -76,10 +70,14 @@ int main(int argc, char** argv) {
             options.screenshot = QString::fromLocal8Bit(argv[++i]);
             continue;
         }
+        if (!std::strcmp(arg, "--screenshot-settings") && i + 1 < argc) {
+            options.settingsScreenshot = QString::fromLocal8Bit(argv[++i]);
+            continue;
+        }
         std::fprintf(stderr, "mixquill: unknown option %s\n%s", arg, kUsage);
         return 2;
     }
-    if (!HasDisplay()) {
+    if (!platform::HasDisplay()) {
         std::fputs("mixquill: no display (DISPLAY and WAYLAND_DISPLAY are not set): run it in a "
                    "desktop session, or write a picture of the desk with "
                    "QT_QPA_PLATFORM=offscreen mixquill --screenshot desk.png\n",

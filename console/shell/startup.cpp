@@ -1,6 +1,7 @@
 #include "console/shell/startup.h"
 
 #include <QImage>
+#include <QTabWidget>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -9,6 +10,8 @@
 #include "console/shell/consoleform.h"
 #include "console/shell/shutdown.h"
 #include "device/velk1394.h"
+#include "console/settings/settingsdialog.h"
+#include "platform/dialogs.h"
 #include "platform/messagebox.h"
 
 namespace {
@@ -36,6 +39,24 @@ int WriteScreenshot(TConsoleForm& form, const QString& file) {
     return written ? 0 : 1;
 }
 
+// The dialog as the settings button opens it, on the page that shows the
+// most of the interface: clock sources with their lamps and the rates.
+int WriteSettingsScreenshot(TConsoleForm& form, const QString& file) {
+    form.SetLookOnly(true);
+    bool written = false;
+    platform::ScopedDialogAnswer answer([&](QDialog& dialog) {
+        if (auto* pages = dialog.findChild<QTabWidget*>())
+            pages->setCurrentIndex(TSettingsDialog::kClockPage);
+        form.MeterPing();  // lights the lamps of the sources present
+        written = dialog.grab().save(file, "PNG");
+        dialog.reject();
+    });
+    form.SettingsButtonClick();
+    if (!written) std::fprintf(stderr, "mixquill: cannot write %s\n", qPrintable(file));
+    form.close();
+    return written ? 0 : 1;
+}
+
 // Steps run inside the exception guard: the window made, set up and run.
 int RunWindow(CVelk1394& device, CVelk1394List& list, const StartupOptions& options) {
     QCoreApplication::setApplicationName(QStringLiteral("CoralBeam console"));
@@ -45,6 +66,8 @@ int RunWindow(CVelk1394& device, CVelk1394List& list, const StartupOptions& opti
         return options.screenshot.isEmpty() ? 0 : 1;
     }
     if (!options.screenshot.isEmpty()) return WriteScreenshot(form, options.screenshot);
+    if (!options.settingsScreenshot.isEmpty())
+        return WriteSettingsScreenshot(form, options.settingsScreenshot);
     ShutdownListener shutdown([&form] { form.close(); });
     QString error;
     if (!shutdown.Listen(error))

@@ -26,6 +26,8 @@ struct StartupOptions {
     // Set: the desk is set up, written to this PNG file and closed, with
     // nothing stored in flash or in the settings.
     QString screenshot;
+    // Set: likewise, a picture of the settings dialog on its Clock page.
+    QString settingsScreenshot;
     // Runs instead of the message loop once the window is up (tests).
     std::function<void(TConsoleForm&)> whileRunning;
 };

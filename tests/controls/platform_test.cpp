@@ -2,12 +2,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "console/controls/aliasdialog.h"
 #include "console/controls/gaindialog.h"
 #include "platform/bitmaps.h"
+#include "platform/datadir.h"
 #include "platform/dialogs.h"
 #include "platform/keystate.h"
 #include "platform/messagebox.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -74,6 +79,36 @@ TEST(Platform, BitmapsByNameInAnyCase) {
     EXPECT_EQ(a.format(), QImage::Format_RGB32);
     EXPECT_TRUE(platform::HasBitmap("CB8background"));
     EXPECT_THROW(platform::LoadBitmap("nosuchbitmap"), platform::MissingBitmap);
+}
+
+TEST(Platform, DataIsFoundInstalledBesideBinOrBesideTheProgram) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::vector<const char*> files;  // made under the scratch folder
+        const char* found;               // expected under it; empty: none
+    };
+    const Case cases[] = {
+        {"installed", {"usr/share/coralbeam/firmware/list.txt"}, "usr/share/coralbeam/firmware/list.txt"},
+        {"build tree", {"usr/bin/firmware/list.txt"}, "usr/bin/firmware/list.txt"},
+        {"both: the installed one",
+         {"usr/bin/firmware/list.txt", "usr/share/coralbeam/firmware/list.txt"},
+         "usr/share/coralbeam/firmware/list.txt"},
+        {"another program's share folder", {"usr/share/other/firmware/list.txt"}, ""},
+        {"neither", {}, ""},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir root;
+        for (const char* file : c.files) {
+            fs::create_directories((root.Path() / file).parent_path());
+            std::ofstream(root.Path() / file) << "x";
+        }
+        const fs::path program = root.Path() / "usr" / "bin" / "flintmend";
+        const fs::path found = platform::FindData("firmware/list.txt", program);
+        EXPECT_EQ(found, *c.found ? root.Path() / c.found : fs::path()) << c.name;
+    }
+    EXPECT_TRUE(platform::DataFolders({}).empty()) << "no program, no folders";
+    EXPECT_EQ(platform::CurrentProgram().filename(), "controls_tests");
 }
 
 }  // namespace

@@ -97,11 +97,30 @@ TEST_F(RunningConsole, QuitAsksTheRunningConsoleToClose) {
     EXPECT_NE(std::string::npos, again.err.find("no console is running"));
 }
 
-TEST_F(RunningConsole, ScreenshotStoresNothing) {
-    const std::string picture = (sim.Scratch() / "desk.png").string();
-    const testproc::Result run = testproc::Run({MIXQUILL_PATH, "--screenshot", picture}, env);
-    EXPECT_EQ(0, run.exitCode) << run.err;
-    EXPECT_GT(fs::file_size(picture), 10000u);
+// Width and height from a PNG's header chunk: which picture was written.
+std::pair<uint32_t, uint32_t> PngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[24] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    auto word = [&](int at) {
+        return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8 |
+               header[at + 3];
+    };
+    return {word(16), word(20)};
+}
+
+TEST_F(RunningConsole, ScreenshotsStoreNothing) {
+    const std::pair<const char*, std::pair<uint32_t, uint32_t>> cases[] = {
+        {"--screenshot", {777, 518}},           // the CB8 desk
+        {"--screenshot-settings", {303, 283}},  // its settings dialog
+    };
+    for (const auto& [option, size] : cases) {
+        const fs::path picture = sim.Scratch() / "picture.png";
+        const testproc::Result run = testproc::Run({MIXQUILL_PATH, option, picture.string()}, env);
+        EXPECT_EQ(0, run.exitCode) << option << ": " << run.err;
+        EXPECT_EQ(PngSize(picture), size) << option;
+        fs::remove(picture);
+    }
     EXPECT_FALSE(fs::exists(SettingsFile()));
     const testproc::Result flash = sim.Ctl({"flash-read", "01-cb8", "0xE000", "1"});
     EXPECT_NE(std::string::npos, flash.out.find("ffffffff")) << flash.out;
