@@ -53,4 +53,17 @@ QImage drawSoloLamp(bool lit);
 // The maker's logo on the settings dialog's About page (art_logo.cpp).
 QImage drawMakerLogo();
 
+// Application icons for the desktop (art_icons.cpp): square, transparent
+// around the plate, written by `artgen --icons` at every hicolor size as
+// <size>x<size>/apps/<name>.png.
+enum class AppIcon { Mixquill, Flintmend };
+QImage drawAppIcon(AppIcon icon, int size);
+struct AppIconFile {
+    AppIcon icon;
+    const char* name;  // the icon name desktop entries give
+};
+inline constexpr AppIconFile kAppIcons[] = {{AppIcon::Mixquill, "mixquill"},
+                                            {AppIcon::Flintmend, "flintmend"}};
+inline constexpr int kAppIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
 }  // namespace art

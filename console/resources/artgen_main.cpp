@@ -2,11 +2,13 @@
 // resource list that compiles them in, into one folder. Runs at build time.
 //
 //   artgen <output folder> [override folder]
+//   artgen --icons <output folder>     the application icons only
 //
 // A PNG of the same name in the override folder is taken instead of the
 // drawn one, so an artist can replace a bitmap without touching code; it
 // must have the size of the one it replaces.
 #include "console/resources/art_catalogue.h"
+#include "console/resources/art_draw.h"
 #include "console/resources/art_layout.h"
 #include "console/resources/art_panel.h"
 
@@ -47,15 +49,33 @@ bool writeResourceList(const QString& path) {
     return out.status() == QTextStream::Ok;
 }
 
+// Icons live outside the resource list: the desktop loads them, not the
+// programs.
+int writeIcons(const QString& outDir) {
+    for (const art::AppIconFile& icon : art::kAppIcons) {
+        for (int size : art::kAppIconSizes) {
+            const QString folder = QStringLiteral("%1/%2x%2/apps").arg(outDir).arg(size);
+            const QString path = folder + QLatin1Char('/') + QLatin1String(icon.name) + QLatin1String(".png");
+            if (!QDir().mkpath(folder) || !art::drawAppIcon(icon.icon, size).save(path, "PNG")) {
+                std::fprintf(stderr, "artgen: could not write %s\n", qPrintable(path));
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: artgen <output folder> [override folder]\n");
+    if (argc < 2 || (QLatin1String(argv[1]) == QLatin1String("--icons") && argc != 3)) {
+        std::fprintf(stderr, "usage: artgen <output folder> [override folder]\n"
+                             "       artgen --icons <output folder>\n");
         return 2;
     }
+    if (QLatin1String(argv[1]) == QLatin1String("--icons")) return writeIcons(QString::fromLocal8Bit(argv[2]));
     if (!art::desksShareControlSizes()) {
         std::fprintf(stderr, "artgen: the desks' controls differ in size; one set of bitmaps cannot serve both\n");
         return 1;
