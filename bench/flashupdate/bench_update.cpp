@@ -7,13 +7,16 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "device/driver/inprocess_link.h"
+#include "device/driver/socket_link.h"
 #include "device/velk1394.h"
 #include "device/wire.h"
 #include "flashupdate/core/flasher.h"
 #include "sim/interface.h"
+#include "tests/tools/sim_daemon.h"
 
 namespace {
 
@@ -106,14 +109,24 @@ void BM_Update256KiB(benchmark::State& state) {
 }
 BENCHMARK(BM_Update256KiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same over the socket link to a running coralsim (start it with
-// --model cb8 and its flash delay at 0); skipped when none answers. This
-// overwrites the simulator's first firmware region.
+// The same over the socket link to a coralsim daemon of the benchmark's own,
+// started in a private folder with its own flash (never the user's
+// simulator, whose firmware this would overwrite). Skipped when it cannot
+// start.
 void BM_Update256KiBSocket(benchmark::State& state) {
-    CountingLink link(driver::DefaultLink());
+    e2e::SimDaemon sim;
+    std::string error;
+    if (!sim.Start({"cb8"}, error)) {
+        state.SkipWithError(("coralsim did not start: " + error).c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    driver::SocketLink socket(sim.Directory());
+    CountingLink link(socket);
     CVelk1394List list(link);
     if (list.Count() != 1) {
-        state.SkipWithError("no single coralsim interface to update");
+        state.SkipWithError("the benchmark's coralsim serves no single interface");
         for (auto _ : state) {
         }
         return;
