@@ -6,10 +6,10 @@
 namespace flintmend {
 
 const char* const kUsage =
-    "usage: flintmend [LIST] [auto]\n"
-    "       flintmend --sample [auto]\n"
-    "       flintmend --screenshot FILE [--sample | LIST] [auto]\n"
-    "       flintmend --help | --version\n";
+    "Usage: flintmend [LIST] [auto]\n"
+    "  or:  flintmend --sample [auto]\n"
+    "  or:  flintmend --screenshot FILE [--sample | LIST] [auto]\n"
+    "  or:  flintmend --help | --version\n";
 
 namespace {
 
@@ -74,7 +74,7 @@ std::string HelpText(const std::filesystem::path& sampleFolder) {
     std::string text = kHelp;
     text += sampleFolder.empty() ? std::string("The sample update was not found beside the program.\n")
                                  : "The sample update: " + sampleFolder.string() + "\n";
-    return text + "\n" + kUsage;
+    return std::string(kUsage) + "\n" + text;
 }
 
 std::filesystem::path SampleFolder() {

@@ -12,9 +12,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mixquill [--screenshot FILE | --screenshot-settings FILE | --quit | --help | --version]\n";
+    "Usage: mixquill [--screenshot FILE | --screenshot-settings FILE | --quit]\n"
+    "  or:  mixquill --help | --version\n";
 
 constexpr const char* kHelp =
+    "\n"
     "Mixquill: the mixer console of a CoralBeam interface (CB8 or CB12).\n"
     "\n"
     "Opens the desk of the interface found last and controls its whole mixer:\n"
@@ -57,8 +59,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
-            std::fputs(kHelp, stdout);
             std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
             return 0;
         }
         if (!std::strcmp(arg, "--version")) {

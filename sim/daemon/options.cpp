@@ -9,8 +9,8 @@ namespace coralsim::daemon {
 
 const char* const kUsage =
     R"(Usage: coralsim [--dir DIR] [--state DIR] [--model cb8|cb12]... [--foreground]
-       coralsim [--dir DIR] ctl COMMAND [ARGUMENT...]
-       coralsim --help | --version
+  or:  coralsim [--dir DIR] ctl COMMAND [ARGUMENT...]
+  or:  coralsim --help | --version
 
 Simulates CoralBeam FireWire audio interfaces, the hardware and its driver
 together, for Mixquill, Flintmend and coralctl. Each --model starts one
@@ -37,7 +37,8 @@ Commands for a running simulator (coralsim ctl ...):
   unplug NAME                   connections drop and opening NAME fails
   replug NAME                   NAME answers again, its state kept
   power-cycle NAME              mixer back to power-on, firmware versions reread
-  busy NAME COUNT driver|result the next COUNT block requests answer busy, in
+  busy NAME COUNT driver|result
+                                the next COUNT block requests answer busy, in
                                 the driver status or in the result word
   fail NAME COUNT               the next COUNT calls fail outright
   flash-delay NAME MS           the flash stays busy MS ms after an erase or write

@@ -157,7 +157,7 @@ struct ErrorCase {
 
 TEST_F(CoralctlTest, BadRequestsFailWithAClearMessage) {
     const ErrorCase cases[] = {
-        {{}, kExitUsage, "usage: coralctl"},
+        {{}, kExitUsage, "Usage: coralctl"},
         {{"bogus"}, kExitUsage, "unknown command 'bogus'"},
         {{"-d"}, kExitUsage, "-d needs an interface index"},
         {{"-d", "x", "list"}, kExitUsage, "not an index"},

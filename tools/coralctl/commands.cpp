@@ -11,42 +11,43 @@ namespace {
 int RunHelp(Session&, Args);
 
 const Command kCommands[] = {
-    {"list", "list",
+    {"list", "list", "the interfaces, with index, model and firmware",
      "Lists the interfaces found, with the index that -d takes, model name and code,\n"
      "device path and the versions of both firmware images.",
      RunList},
-    {"caps", "caps",
+    {"caps", "caps", "the capabilities record",
      "Shows the hardware capabilities record of the interface.", RunCaps},
-    {"info", "info",
+    {"info", "info", "driver version and buffer sizes",
      "Reads the driver information again and shows it: driver version and the\n"
      "smallest, largest and current buffer size in samples.",
      RunInfo},
-    {"get", "get SETTING [ARGS...]",
+    {"get", "get SETTING [ARGS...]", "read one setting",
      "Reads one setting from the interface.", RunGet, SettingsHelp},
-    {"set", "set SETTING [ARGS...] VALUE",
+    {"set", "set SETTING [ARGS...] VALUE", "send one setting",
      "Sends one setting to the interface. Gains take the raw linear value\n"
      "(16777216 is 0 dB) or decibels with a dB suffix (-6dB); with --db plain\n"
      "numbers are decibels.",
      RunSet, SettingsHelp},
-    {"clear", "clear flags MASK",
+    {"clear", "clear flags MASK", "clear flag bits",
      "Clears the flag bits of MASK (a number, or professional, applied).", RunClear},
-    {"meters", "meters [--watch] [--count N]",
+    {"meters", "meters [--watch] [--count N]", "levels in dBFS and the status word",
      "Shows the bus and input levels in dBFS and the meter status word (clock\n"
      "sources present, MIDI activity). --watch redraws 20 times a second until\n"
      "Ctrl-C; --count N stops after N frames.",
      RunMeters},
-    {"flash", "flash read|erase|write ...",
+    {"flash", "flash read|erase|write ...", "the flash memory, word by word",
      "Reads, erases and writes the interface's flash memory.", RunFlash, FlashHelp},
-    {"session", "session save|load|show|diff ...",
+    {"session", "session save|load|show|diff ...", "sessions in files and in flash",
      "Saves the interface's mixer with its channel names and gangs to a session\n"
      "file the console loads, loads one, shows one as text, compares two.",
      RunSession, SessionHelp},
-    {"help", "help [COMMAND [SETTING]]", "Shows help for coralctl or for one command.", RunHelp},
+    {"help", "help [COMMAND [SETTING]]", "help for coralctl or one command",
+     "Shows help for coralctl or for one command.", RunHelp},
 };
 
 constexpr std::string_view kGlobalUsage =
-    "usage: coralctl [-d INDEX] [--db] COMMAND [ARGS...]\n"
-    "       coralctl --help | --version\n"
+    "Usage: coralctl [-d INDEX] [--db] COMMAND [ARGS...]\n"
+    "  or:  coralctl --help | --version\n"
     "\n"
     "Controls a CoralBeam audio interface. -d INDEX chooses the interface by its\n"
     "index in `coralctl list` (default 0, the one the console takes).\n"
@@ -57,7 +58,12 @@ constexpr std::string_view kGlobalUsage =
 
 void PrintUsage(std::ostream& out) {
     out << kGlobalUsage;
-    for (const Command& c : kCommands) out << "  " << c.synopsis << '\n';
+    for (const Command& c : kCommands) {
+        // Two spaces at least between synopsis and summary: the column
+        // manual-page tools take a list entry by.
+        const size_t pad = std::max<size_t>(2, 34 - c.synopsis.size());
+        out << "  " << c.synopsis << std::string(pad, ' ') << c.summary << '\n';
+    }
     out << "\n`coralctl COMMAND --help` describes one command.\n";
 }
 

@@ -18,6 +18,7 @@ namespace coralctl {
 struct Command {
     std::string_view name;
     std::string_view synopsis;  // what follows "coralctl " in the usage line
+    std::string_view summary;   // a few words for the list of commands
     std::string_view help;
     int (*run)(Session&, Args);
     // More help, given the words after the command (e.g. one setting's).

@@ -13,9 +13,13 @@ namespace flashimage {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage:\n"
-    "  flashimage --help | --version\n"
+constexpr const char* kSynopsis =
+    "Usage: flashimage from-binary INPUT OUTPUT --address ADDR [OPTION...]\n"
+    "  or:  flashimage from-flash OUTPUT --address ADDR --words N [--device INDEX]\n"
+    "  or:  flashimage sample DIR [--version V]\n"
+    "  or:  flashimage --help | --version\n";
+
+constexpr const char* kCommands =
     "  flashimage from-binary INPUT OUTPUT --address ADDR [--region-words N --version V]\n"
     "                         [--tail WORD] [--kind 0|1|2]\n"
     "      image of a binary file (little-endian words) to be programmed at ADDR;\n"
@@ -27,6 +31,8 @@ constexpr const char* kUsage =
     "  flashimage sample DIR [--version V]\n"
     "      sample firmware for both firmware regions (default version 1.3.0)\n"
     "      and the image list naming them\n";
+
+const std::string kUsage = std::string("usage:\n") + kCommands;
 
 using Options = std::map<std::string, std::string>;
 
@@ -175,7 +181,10 @@ bool ParseNumber(const std::string& text, uint32_t& value) {
 
 int Run(const std::vector<std::string>& args, driver::Link& link) {
     if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
-        std::printf("Writes firmware image files for Flintmend.\n\n%s", kUsage);
+        std::printf("%s\nWrites firmware image files for Flintmend: from a binary file, from the\n"
+                    "flash of an interface, or the sample update for the simulated interface.\n\n"
+                    "Commands:\n%s",
+                    kSynopsis, kCommands);
         return 0;
     }
     if (args.size() == 2 && args[1] == "--version") {
