@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
         std::printf("flintmend %s\n", qPrintable(platform::BuildVersion()));
         return 0;
     }
+    // A picture named relative to where the user stands, not to the sample.
+    if (!line.screenshot.empty()) line.screenshot = std::filesystem::absolute(line.screenshot).string();
     if (line.sample && !EnterSampleFolder()) return 1;
     if (!platform::HasDisplay()) {
         std::fputs("flintmend: no display (DISPLAY and WAYLAND_DISPLAY are not set): run it in a "

@@ -85,8 +85,10 @@ if [[ $gui == ON ]]; then
     help=$("$prefix/bin/flintmend" --help)
     [[ $help == *"The sample update: $prefix/share/coralbeam/firmware"* ]] ||
         fail "flintmend --help does not name the installed sample update"
-    (cd "$scratch" && "$prefix/bin/flintmend" --sample --screenshot "$scratch/updater.png" auto) \
+    # The picture's name is taken from where the user stands, not the sample's folder.
+    (cd "$scratch" && "$prefix/bin/flintmend" --sample --screenshot updater.png auto) \
         2>"$scratch/flintmend.log" || fail "flintmend --sample: $(cat "$scratch/flintmend.log")"
+    [[ $(png_size "$scratch/updater.png") == 331x342 ]] || fail "no picture of the updater in $scratch"
     "$prefix/bin/coralsim" ctl power-cycle 01-cb12 >/dev/null
     state=$("$prefix/bin/coralsim" ctl state 01-cb12)
     [[ $state == *'"firmwareVersionText":"1.3.0"'* && $state == *'"firmwareVersion2Text":"1.3.0"'* ]] ||
