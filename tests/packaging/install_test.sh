@@ -57,6 +57,14 @@ fi
 grep -qx "ExecStart=$prefix/bin/coralsim --foreground \$CORALSIM_ARGS" \
     "$prefix/lib/systemd/user/coralsim.service" || fail "the unit does not start $prefix/bin/coralsim"
 
+# systemd reads the unit as written (an unquoted assignment with a space
+# in it would lose the words after the space), and finds its manual page.
+if command -v systemd-analyze >/dev/null && [[ $manpages == ON ]]; then
+    out=$(MANPATH=$prefix/share/man systemd-analyze verify "$prefix/lib/systemd/user/coralsim.service" 2>&1) ||
+        fail "systemd-analyze verify: $out"
+    [[ -z $out ]] || fail "systemd-analyze verify: $out"
+fi
+
 # ---- --help and --version alike, without a display
 for p in "${programs[@]}"; do
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$p" --version 2>&1)
