@@ -20,6 +20,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6network6; do
     [[ $depends == *"$library ("* ]] || fail "Depends lacks $library: $depends"
 done
+[[ $depends == *fonts-liberation* ]] || fail "Depends lacks the desk's font: $depends"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/mixquill ./usr/bin/flintmend ./usr/bin/coralsim ./usr/bin/coralctl ./usr/bin/flashimage \
