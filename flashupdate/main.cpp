@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     FlintmendApp app(argc, argv);
+    // Ties the window to its desktop entry (the task bar's icon and name);
+    // the ID comes with the desktop files (packaging/CMakeLists.txt).
+    QGuiApplication::setDesktopFileName(QStringLiteral(CORALBEAM_DESKTOP_ID));
     // The title as the application name: a display name would be added to
     // every caption the window system draws, the boxes' included.
     QCoreApplication::setApplicationName(msg::kAppTitle);

@@ -87,5 +87,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     ConsoleApplication app(argc, argv);
+    // Ties the window to its desktop entry (the task bar's icon and name);
+    // the ID comes with the desktop files (packaging/CMakeLists.txt).
+    QGuiApplication::setDesktopFileName(QStringLiteral(CORALBEAM_DESKTOP_ID));
     return RunConsole(driver::DefaultLink(), options);
 }
