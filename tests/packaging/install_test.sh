@@ -10,7 +10,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 scratch=$(mktemp -d)
-prefix=$scratch/prefix
+prefix=$scratch/root/usr  # a tree laid out as the package lays it
 cleanup() {
     "$prefix/bin/coralsim" --dir "$scratch/run" ctl stop >/dev/null 2>&1
     rm -rf "$scratch"
@@ -51,6 +51,11 @@ if [[ $gui == ON ]]; then
             [[ $(png_size "$file") == "${size}x$size" ]] || fail "$file is $(png_size "$file")"
         done
     done
+fi
+
+# The AppStream files with the desktop entries and icons they name.
+if [[ $gui == ON ]] && command -v appstreamcli >/dev/null; then
+    out=$(appstreamcli validate-tree --no-net "$scratch/root" 2>&1) || fail "appstreamcli validate-tree: $out"
 fi
 
 # The unit starts the coralsim of this prefix.
