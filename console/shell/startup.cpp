@@ -63,7 +63,7 @@ int RunWindow(CVelk1394& device, CVelk1394List& list, const StartupOptions& opti
     TConsoleForm form;
     if (!form.Setup(&device, &list)) {
         ShowNoInterface();
-        return options.screenshot.isEmpty() ? 0 : 1;
+        return options.TakesPicture() ? 1 : 0;
     }
     if (!options.screenshot.isEmpty()) return WriteScreenshot(form, options.screenshot);
     if (!options.settingsScreenshot.isEmpty())
@@ -110,12 +110,12 @@ int RunConsole(driver::Link& link, const StartupOptions& options) {
     // A picture is taken where nobody may be there to press OK: the boxes
     // go to the error stream and the run fails.
     std::optional<platform::ScopedMessageBoxAnswer> printBoxes;
-    if (!options.screenshot.isEmpty())
+    if (options.TakesPicture())
         printBoxes.emplace([](const platform::MessageBoxRequest& box) {
             std::fprintf(stderr, "mixquill: %s\n", qPrintable(box.text.trimmed()));
             return QMessageBox::Ok;
         });
-    const int failed = options.screenshot.isEmpty() ? 0 : 1;
+    const int failed = options.TakesPicture() ? 1 : 0;
     std::unique_ptr<CVelk1394List> list = BuildList(link);
     if (!list || list->Count() == 0) {
         ShowNoInterface();

@@ -127,13 +127,15 @@ TEST_F(RunningConsole, ScreenshotsStoreNothing) {
 }
 
 TEST(MixquillProcess, ScreenshotWithoutAnInterfaceSaysSoAndFails) {
-    testproc::TempDir empty;
-    const testproc::Result run = testproc::Run(
-        {MIXQUILL_PATH, "--screenshot", (empty.Path() / "desk.png").string()},
-        {"QT_QPA_PLATFORM=offscreen", "CORALBEAM_DEVICE_DIR=" + empty.Text(), "HOME=" + empty.Text()});
-    EXPECT_EQ(1, run.exitCode);
-    EXPECT_NE(std::string::npos, run.err.find("No Velk FireWire Interfaces Detected")) << run.err;
-    EXPECT_FALSE(fs::exists(empty.Path() / "desk.png"));
+    for (const char* option : {"--screenshot", "--screenshot-settings"}) {
+        testproc::TempDir empty;
+        const testproc::Result run = testproc::Run(
+            {MIXQUILL_PATH, option, (empty.Path() / "shot.png").string()},
+            {"QT_QPA_PLATFORM=offscreen", "CORALBEAM_DEVICE_DIR=" + empty.Text(), "HOME=" + empty.Text()});
+        EXPECT_EQ(1, run.exitCode) << option;
+        EXPECT_NE(std::string::npos, run.err.find("No Velk FireWire Interfaces Detected")) << option << run.err;
+        EXPECT_FALSE(fs::exists(empty.Path() / "shot.png")) << option;
+    }
 }
 
 }  // namespace
