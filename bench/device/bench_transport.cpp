@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+#include "bench/support/ratio_reporter.h"
 #include "device/driver/socket_link.h"
 #include "device/driver/socket_protocol.h"
 #include "device/velk1394.h"
@@ -204,56 +205,25 @@ void BM_DeviceGetMonitorGain(benchmark::State& state) {
 }
 BENCHMARK(BM_DeviceGetMonitorGain)->UseRealTime();
 
-// Keeps the real time per iteration of every repetition so the ratios to
-// the floor can be printed after the table, from the median repetition: a
-// busy machine disturbs single runs, and the median keeps the typical one.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Colours only on a terminal, so piped output stays plain text.
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With --benchmark_report_aggregates_only only the aggregates arrive;
-        // their median stands for the repetitions.
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || median))
-                nanoseconds[run.run_name.function_name].push_back(
-                    run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                    benchmark::GetTimeUnitMultiplier(run.time_unit));
-        }
-    }
-
-    void PrintRatios() const {
-        const double floor = Median("BM_BareSocketRoundTrip");
-        if (floor <= 0) return;
-        std::printf("\nMedian real time per request, and its ratio to the bare Unix-socket\n"
-                    "round trip of the same sizes (the aim is 1.2 or less):\n");
-        for (const auto& [name, times] : nanoseconds)
-            std::printf("  %-30s %9.0f ns  %5.2fx\n", name.c_str(), Median(name), Median(name) / floor);
-    }
-
-private:
-    double Median(const std::string& name) const {
-        const auto found = nanoseconds.find(name);
-        if (found == nanoseconds.end() || found->second.empty()) return 0;
-        std::vector<double> times = found->second;
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }
-
-    std::map<std::string, std::vector<double>> nanoseconds;
-};
+// After the table: each request's median time against the floor.
+void PrintRatios(const benchsupport::RatioReporter& reporter) {
+    const double floor = reporter.Median("BM_BareSocketRoundTrip");
+    if (floor <= 0) return;
+    std::printf("\nMedian real time per request, and its ratio to the bare Unix-socket\n"
+                "round trip of the same sizes (the aim is 1.2 or less):\n");
+    for (const std::string& name : reporter.Names())
+        std::printf("  %-30s %9.0f ns  %5.2fx\n", name.c_str(), reporter.Median(name),
+                    reporter.Median(name) / floor);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <thread>
 
+#include "bench/support/ratio_reporter.h"
 #include "console/sessions/capture.h"
 #include "console/sessions/flashsession.h"
 #include "console/shell/modeltable.h"
@@ -140,58 +141,25 @@ void BM_SaveToFlashCB12(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveToFlashCB12)->UseRealTime();
 
-// Prints, after the table, each measurement's median real time against its
-// request count times the median bare round trip.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || !(run.run_type == Run::RT_Iteration || median)) continue;
-            Entry& entry = entries[run.run_name.function_name];
-            entry.nanoseconds.push_back(run.GetAdjustedRealTime() *
-                                        benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                                        benchmark::GetTimeUnitMultiplier(run.time_unit));
-            const auto requests = run.counters.find("requests");
-            if (requests != run.counters.end()) entry.requests = requests->second.value;
-        }
-    }
-
-    void PrintRatios() const {
-        const double floor = Median("BM_BareRoundTrip");
-        if (floor <= 0) return;
-        std::printf("\nMedian real time against requests x one bare round trip (%.0f ns):\n", floor);
-        for (const auto& [name, entry] : entries)
-            std::printf("  %-22s %10.0f ns  %5.0f requests  %6.2fx\n", name.c_str(), Median(name),
-                        entry.requests, Median(name) / (entry.requests * floor));
-    }
-
-private:
-    struct Entry {
-        std::vector<double> nanoseconds;
-        double requests = 1;
-    };
-    double Median(const std::string& name) const {
-        const auto found = entries.find(name);
-        if (found == entries.end() || found->second.nanoseconds.empty()) return 0;
-        std::vector<double> times = found->second.nanoseconds;
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }
-    std::map<std::string, Entry> entries;
-};
+// After the table: each measurement's median real time against its request
+// count times the median bare round trip.
+void PrintRatios(const benchsupport::RatioReporter& reporter) {
+    const double floor = reporter.Median("BM_BareRoundTrip");
+    if (floor <= 0) return;
+    std::printf("\nMedian real time against requests x one bare round trip (%.0f ns):\n", floor);
+    for (const std::string& name : reporter.Names())
+        std::printf("  %-22s %10.0f ns  %5.0f requests  %6.2fx\n", name.c_str(), reporter.Median(name),
+                    reporter.Requests(name), reporter.Median(name) / (reporter.Requests(name) * floor));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }
