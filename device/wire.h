@@ -147,6 +147,10 @@ inline constexpr uint32_t MakeVendorWord(uint32_t vendorId) { return vendorId <<
 
 inline constexpr uint32_t kModelCodeCB8 = 0xCB8;
 inline constexpr uint32_t kModelCodeCB12 = 0xCB12;
+// The model names the capabilities record carries; the console recognises
+// an interface by its name.
+inline constexpr char kModelNameCB8[] = "CoralBeam8";
+inline constexpr char kModelNameCB12[] = "CoralBeam12";
 
 // ---------------------------------------------------------------- driver information
 inline constexpr size_t kDriverInfoBytes = 36;

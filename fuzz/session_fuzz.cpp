@@ -11,8 +11,8 @@
 
 #include "console/sessions/capture.h"
 #include "console/sessions/sessionrecord.h"
-#include "console/shell/modelinfo.h"
-#include "console/shell/modeltable.h"
+#include "console/model/modelinfo.h"
+#include "console/model/modeltable.h"
 #include "device/driver/inprocess_link.h"
 #include "device/velk1394.h"
 #include "sim/interface.h"

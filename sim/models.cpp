@@ -14,9 +14,9 @@ constexpr int kInternal = 0, k1394 = 1, kWord = 2, kSpdif = 3, kAdat = 4;
 // channels; the CB12 has twelve analog channels and no S/PDIF input, so it
 // can lock to word clock and ADAT sync only.
 constexpr ModelTraits kTraits[] = {
-    {Model::CB8, wire::kModelCodeCB8, "CoralBeam8", "cb8", 10, 10,
+    {Model::CB8, wire::kModelCodeCB8, wire::kModelNameCB8, "cb8", 10, 10,
      Bit(kInternal) | Bit(k1394) | Bit(kWord) | Bit(kSpdif) | Bit(kAdat)},
-    {Model::CB12, wire::kModelCodeCB12, "CoralBeam12", "cb12", 12, 12,
+    {Model::CB12, wire::kModelCodeCB12, wire::kModelNameCB12, "cb12", 12, 12,
      Bit(kInternal) | Bit(k1394) | Bit(kWord) | Bit(kAdat)},
 };
 

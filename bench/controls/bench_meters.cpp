@@ -11,7 +11,7 @@
 #include "console/controls/consolehost.h"
 #include "console/controls/peakmeter.h"
 #include "console/controls/tinymeter.h"
-#include "console/shell/modeltable.h"
+#include "console/model/modeltable.h"
 #include "device/wire.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "bench/support/ratio_reporter.h"
 #include "console/sessions/capture.h"
 #include "console/sessions/flashsession.h"
-#include "console/shell/modeltable.h"
+#include "console/model/modeltable.h"
 #include "device/driver/socket_link.h"
 #include "device/driver/socket_protocol.h"
 #include "device/velk1394.h"

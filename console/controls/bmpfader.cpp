@@ -9,7 +9,7 @@
 #include "console/controls/faderreadout.h"
 #include "console/controls/gaindialog.h"
 #include "console/controls/gang.h"
-#include "console/shell/modelinfo.h"
+#include "console/model/modelinfo.h"
 #include "platform/bitmaps.h"
 #include "platform/keystate.h"
 
@@ -72,6 +72,16 @@ void CBmpFader::UpdateFromDriver() {
     if (readout) readout->SetCaption(state.gainDb);
     previousValue = state.value;
     repaint();
+}
+
+void CBmpFader::ShowGain(int32_t gainLinear) {
+    if (gainLinear == state.gainLinear) return;
+    const int32_t oldPosition = state.position;
+    state.gainLinear = gainLinear;
+    MapGainLinear();
+    if (readout) readout->SetCaption(state.gainDb);
+    previousValue = state.value;
+    RepaintThumb(oldPosition);
 }
 
 void CBmpFader::SetValue(int32_t value) {

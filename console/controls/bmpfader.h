@@ -10,7 +10,6 @@
 
 #include "console/controls/gainunits.h"
 
-class CVelk1394;
 class IConsoleHost;
 class TFaderReadout;
 class TGang;
@@ -21,6 +20,9 @@ public:
 
     // Reads the gain from the hardware and shows it; writes nothing.
     void UpdateFromDriver();
+    // Shows a gain the interface took from elsewhere; reads and writes
+    // nothing.
+    void ShowGain(int32_t gainLinear);
     // Sets the fader value (limited to 100..1000) and sends it. This is how
     // a gang partner is moved; it does not move a partner in turn.
     void SetValue(int32_t value);
@@ -43,8 +45,7 @@ public:
     bool Dragging() const { return dragging; }
     TFaderReadout* Readout() const { return readout; }
 
-    // Set by the creating strip (device) and by the gang set-up.
-    CVelk1394* device = nullptr;
+    // Set by the gang set-up.
     CBmpFader* partner = nullptr;
     TGang* gangButton = nullptr;
 

@@ -25,6 +25,11 @@ void CBmpKnob::UpdateFromDriver() { Show(pan::Limit(GetPanDriver())); }
 
 void CBmpKnob::SetMidValue() { SendAndShow(pan::kCentre); }
 
+void CBmpKnob::ShowPan(int32_t pan) {
+    const int32_t limited = pan::Limit(pan);
+    if (limited != value) Show(limited);
+}
+
 void CBmpKnob::SetPanDriver(int32_t) {}
 
 int32_t CBmpKnob::GetPanDriver() { return 0; }

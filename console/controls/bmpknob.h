@@ -9,7 +9,6 @@
 #include <QWidget>
 #include <cstdint>
 
-class CVelk1394;
 class IConsoleHost;
 class TPanReadout;
 
@@ -21,6 +20,9 @@ public:
     void UpdateFromDriver();
     // Centres the knob and sends 127.
     void SetMidValue();
+    // Shows a pan the interface took from elsewhere (limited to 0..255);
+    // reads and writes nothing.
+    void ShowPan(int32_t pan);
 
     // The pan of (input index, bus index); nothing and 0 here.
     virtual void SetPanDriver(int32_t pan);
@@ -33,7 +35,6 @@ public:
 
     uint16_t inputIndex = 0;
     uint16_t busIndex = 0;
-    CVelk1394* device = nullptr;
 
 protected:
     virtual void KnobDblClick();

@@ -3,6 +3,8 @@
 // displayed bus pair.
 #pragma once
 
+#include <functional>
+
 #include "console/controls/bmpbutton.h"
 
 class IConsoleHost;
@@ -14,4 +16,6 @@ public:
     bool Engaged() const { return down; }
     // Sets the state without a click (bus switch, session load); repaints.
     void SetEngaged(bool engaged) { SetDown(engaged); }
+    // A click toggles the state, then tells `handler` the new one.
+    void OnToggled(std::function<void(bool engaged)> handler);
 };

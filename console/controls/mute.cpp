@@ -2,7 +2,7 @@
 
 #include "console/controls/consolehost.h"
 #include "console/controls/gang.h"
-#include "console/shell/modelinfo.h"
+#include "console/model/modelinfo.h"
 #include "platform/keystate.h"
 
 TMute::TMute(QWidget* owner, IConsoleHost& h) : CBmpButton(owner), host(h) {

@@ -7,7 +7,6 @@
 
 #include "console/controls/bmpbutton.h"
 
-class CVelk1394;
 class IConsoleHost;
 class TGang;
 
@@ -24,7 +23,6 @@ public:
     virtual void SetMuteDriver(int32_t on);
     virtual int32_t GetMuteDriver();
 
-    CVelk1394* device = nullptr;
     TMute* partner = nullptr;
     TGang* gangButton = nullptr;
 

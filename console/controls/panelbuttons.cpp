@@ -4,10 +4,11 @@
 #include <thread>
 
 #include "console/controls/consolehost.h"
-#include "console/shell/modelinfo.h"
+#include "console/model/deskgeometry.h"
+#include "console/model/modelinfo.h"
 
 namespace {
-constexpr int kLoadRow = 28;  // below the settings button
+constexpr int kLoadRow = desk::kCommandStep;  // below the settings button
 constexpr int kSaveRow = 56;
 }  // namespace
 
@@ -34,9 +35,9 @@ void TPanelButton::ButtonOnClick() {
 // the button lets go so it does not stay drawn pressed.
 void TPanelButton::ReleasedOutside() { SetDown(false); }
 
-TSettings::TSettings(QWidget* owner, IConsoleHost& host)
+TSettingsButton::TSettingsButton(QWidget* owner, IConsoleHost& host)
     : TPanelButton(owner, host, 0, "velksettingsbutton") {}
-void TSettings::RunAction() { host.SettingsButtonClick(); }
+void TSettingsButton::RunAction() { host.SettingsButtonClick(); }
 
 TLoad::TLoad(QWidget* owner, IConsoleHost& host)
     : TPanelButton(owner, host, kLoadRow, "velkloadbutton") {}

@@ -27,9 +27,9 @@ private:
     void ReleasedOutside() override;
 };
 
-class TSettings : public TPanelButton {
+class TSettingsButton : public TPanelButton {
 public:
-    TSettings(QWidget* owner, IConsoleHost& host);
+    TSettingsButton(QWidget* owner, IConsoleHost& host);
 
 private:
     void RunAction() override;

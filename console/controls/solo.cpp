@@ -1,7 +1,7 @@
 #include "console/controls/solo.h"
 
 #include "console/controls/consolehost.h"
-#include "console/shell/modelinfo.h"
+#include "console/model/modelinfo.h"
 
 TSolo::TSolo(QWidget* owner, IConsoleHost& h) : CBmpButton(owner), host(h) {
     const ModelRect& r = host.Model().soloButton;

@@ -6,7 +6,6 @@
 
 #include "console/controls/bmpbutton.h"
 
-class CVelk1394;
 class IConsoleHost;
 
 class TSolo : public CBmpButton {
@@ -19,8 +18,6 @@ public:
 
     virtual void SetSoloDriver(int32_t on);
     virtual int32_t GetSoloDriver();
-
-    CVelk1394* device = nullptr;
 
 private:
     IConsoleHost& host;

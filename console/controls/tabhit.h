@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/shell/modeltable.h"
+#include "console/model/modeltable.h"
 
 namespace tabs {
 

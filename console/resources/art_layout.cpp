@@ -25,12 +25,12 @@ DeskModel deskFor(const char* modelName, uint32_t modelCode) {
 Box boxOf(const ModelRect& r) { return Box{r.left, r.top, r.width, r.height}; }
 
 const DeskModel& cb8Desk() {
-    static const DeskModel model = deskFor("CoralBeam8", wire::kModelCodeCB8);
+    static const DeskModel model = deskFor(wire::kModelNameCB8, wire::kModelCodeCB8);
     return model;
 }
 
 const DeskModel& cb12Desk() {
-    static const DeskModel model = deskFor("CoralBeam12", wire::kModelCodeCB12);
+    static const DeskModel model = deskFor(wire::kModelNameCB12, wire::kModelCodeCB12);
     return model;
 }
 

@@ -10,8 +10,9 @@
 
 #include <string>
 
-#include "console/shell/modelinfo.h"
-#include "console/shell/modeltable.h"
+#include "console/model/deskgeometry.h"
+#include "console/model/modelinfo.h"
+#include "console/model/modeltable.h"
 
 namespace art {
 
@@ -25,28 +26,23 @@ struct Box {
 // The record keeps its rectangles as height, left, top, width.
 Box boxOf(const ModelRect& r);
 
-// Sizes the console's controls have of their own, not from the record.
-inline constexpr int kLabelWidth = 40;  // a channel label is always 40 wide
-inline constexpr int kPeakMeterWidth = 10;
-inline constexpr int kPeakMeterHeight = 192;
-// Playback and master labels sit lower than the record's input label.
-inline constexpr int kSectionLabelTop = 182;
-// The strips place their fader readouts 9 pixels left of the record's.
-inline constexpr int kReadoutShift = -9;
-// The master section's left readout is placed 8 pixels left of the record's.
-inline constexpr int kMasterReadoutShift = -8;
-// Playback strips place their faders 9 pixels left of the record's.
-inline constexpr int kPlaybackFaderShift = -9;
-
-// The pipe and bus pair labels keep their own top and size.
-inline constexpr int kCaptionTop = 149;
-inline constexpr int kCaptionWidth = 105;
-inline constexpr int kCaptionHeight = 31;
-inline constexpr int kCommandStep = 28;  // load and save sit 28 and 56 below settings
-inline constexpr int kLampSize = 10;
-inline constexpr int kLampTops[3] = {80, 100, 120};  // solo, MIDI in, MIDI out
-inline constexpr int kTinyMeterWidth = 14;
-inline constexpr int kTinyMeterHeight = 24;
+// The console's own offsets and sizes, as shifts to the right of the
+// record's rectangles where they move a control.
+using desk::kLabelWidth;
+using desk::kPeakMeterWidth;
+using desk::kPeakMeterHeight;
+using desk::kSectionLabelTop;
+inline constexpr int kReadoutShift = -desk::kReadoutShift;
+inline constexpr int kMasterReadoutShift = -desk::kMasterReadoutShift[0];
+inline constexpr int kPlaybackFaderShift = -desk::kPlaybackFaderShift;
+using desk::kCaptionTop;
+using desk::kCaptionWidth;
+using desk::kCaptionHeight;
+using desk::kCommandStep;
+using desk::kLampSize;
+using desk::kLampTops;
+using desk::kTinyMeterWidth;
+using desk::kTinyMeterHeight;
 
 // One desk: the model's record and its window layout, as the console has
 // them once the interface has named itself.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/shell/modelinfo.h"
+#include "console/model/modelinfo.h"
 #include "device/velk1394.h"
 
 namespace session {

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "console/sessions/capture.h"
-#include "console/shell/modelinfo.h"
+#include "console/model/modelinfo.h"
 #include "device/velk1394.h"
 
 namespace session {

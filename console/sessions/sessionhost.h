@@ -20,10 +20,9 @@ public:
     virtual void GetBusName(int bus, char* buffer) = 0;
     virtual void SetBusName(int bus, const char* name) = 0;
 
-    // Gang memories, one byte per bus pair. Save first takes the gang
-    // button's state for the displayed pair into the memory. Both return
-    // false, touching nothing, for a strip that holds no gang memory (odd
-    // strips, playback strips other than the left one).
+    // Gang memories, one byte per bus pair, as the gang buttons left them.
+    // Both return false, touching nothing, for a strip that holds no gang
+    // memory (odd strips, playback strips other than the left one).
     virtual bool SaveInputGangs(int input, uint8_t* destination, int count) = 0;
     virtual bool LoadInputGangs(int input, const uint8_t* source, int count) = 0;
     virtual bool SavePlaybackGangs(int strip, uint8_t* destination, int count) = 0;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/shell/modelinfo.h"
+#include "console/model/modelinfo.h"
 #include "device/wire.h"
 
 namespace session {

@@ -2,6 +2,7 @@
 // while open, and sending every change the user makes. The results of the
 // device operations are not examined: a failed read shows what the
 // operation gave back, a failed write leaves the control as the user set it.
+#include "console/mixer/mixermodel.h"
 #include "console/settings/settingsdialog.h"
 
 #include <QButtonGroup>
@@ -16,7 +17,7 @@
 #include "console/settings/radiogroup.h"
 #include "console/settings/slidebar.h"
 #include "console/settings/versiontext.h"
-#include "console/shell/modeltable.h"
+#include "console/model/modeltable.h"
 #include "device/velk1394.h"
 #include "device/wire.h"
 #include "platform/buildversion.h"
@@ -39,7 +40,7 @@ constexpr int kMinus10Item = 1;
 constexpr int kBufferStep = int(wire::kBufferSizeStep);
 
 // The model whose analog form has no 176.4 and 192 kHz rates.
-constexpr const char* kEightChannelName = "CoralBeam8";
+constexpr const char* kEightChannelName = wire::kModelNameCB8;
 
 uint32_t DetectedSourcesOf(const uint8_t* meterReply) {
     return meterReply ? wire::GetU32(meterReply, wire::meters::kStatusWord) &
@@ -51,7 +52,7 @@ uint32_t DetectedSourcesOf(const uint8_t* meterReply) {
 
 void TSettingsDialog::ReadFromHardware() {
     filled = false;
-    detectedSources = DetectedSourcesOf(device.GetMeters());
+    detectedSources = DetectedSourcesOf(mixer.PollMeters());
     ReadLevels();
     FillClockEntries();
     ShowRatesOfModel();
@@ -67,12 +68,12 @@ void TSettingsDialog::ReadFromHardware() {
 void TSettingsDialog::ReadLevels() {
     for (CRadioGroup* group : inputNominal) {
         int32_t level = 0;
-        device.GetInputNominal(group->Tag(), level);
+        mixer.GetInputNominal(group->Tag(), level);
         group->SetItemIndex(level == kLevelMinus10 ? kMinus10Item : level);
     }
     for (CRadioGroup* group : outputNominal) {
         int32_t level = 0;
-        device.GetOutputNominal(group->Tag(), level);
+        mixer.GetOutputNominal(group->Tag(), level);
         group->SetItemIndex(level == wire::kOutputNominalMinus10Readback ? kMinus10Item : level);
     }
 }
@@ -105,20 +106,20 @@ void TSettingsDialog::ShowRatesOfModel() {
 
 void TSettingsDialog::ReadDigitalFormat() {
     int32_t flags = 0;
-    device.GetFlags(flags);
-    interfaceFlags = uint32_t(flags);
-    spdifFormat->SetItemIndex((interfaceFlags & wire::kFlagProfessional) != 0 ? 1 : 0);
+    mixer.GetFlags(flags);
+    mixer.SetInterfaceFlags(uint32_t(flags));
+    spdifFormat->SetItemIndex((mixer.InterfaceFlags() & wire::kFlagProfessional) != 0 ? 1 : 0);
 }
 
 // The range first, then the current size: moving the slider there reports
 // the change, which shows the figure but sends nothing while filling.
 void TSettingsDialog::ReadBufferSizes() {
-    device.GetDriverInfo();
+    mixer.GetDriverInfo();
     sampleSlider->SetMax(int32_t(device.MaxBufferSize()));
     sliderMaxLabel->setText(QString::number(int32_t(device.MaxBufferSize())));
     sampleSlider->SetMin(int32_t(device.MinBufferSize()));
     sliderMinLabel->setText(QString::number(int32_t(device.MinBufferSize())));
-    device.GetDriverInfo();
+    mixer.GetDriverInfo();
     sampleSlider->setValue(int32_t(device.BufferSize()));
 }
 
@@ -155,7 +156,7 @@ int TSettingsDialog::EntryOfSource(int32_t source) const {
 void TSettingsDialog::RefreshClock(const uint8_t* meterReply) {
     detectedSources = DetectedSourcesOf(meterReply);
     int32_t source = kUnchanged, rate = kUnchanged;
-    device.GetClock(source, rate);
+    mixer.GetClock(source, rate);
     const int current = EntryOfSource(source);
     for (uint32_t i = 0; i < clockEntryCount; ++i) {
         ClockEntry& entry = clockEntries[i];
@@ -178,7 +179,7 @@ void TSettingsDialog::InputClockButtonClick() {
     const ClockEntry& entry = clockEntries[size_t(down)];
     if ((detectedSources & entry.mask) != 0) {
         currentSource = entry.source;
-        device.SetClock(currentSource, kUnchanged);
+        mixer.SetClock(currentSource, kUnchanged);
         return;
     }
     // With no entry for it, the button past the last one in use (hidden)
@@ -188,16 +189,16 @@ void TSettingsDialog::InputClockButtonClick() {
 }
 
 // Any rate may be asked for; the interface decides whether it can run at it.
-void TSettingsDialog::RateClick(int32_t rate) { device.SetClock(kUnchanged, rate); }
+void TSettingsDialog::RateClick(int32_t rate) { mixer.SetClock(kUnchanged, rate); }
 
 void TSettingsDialog::InputNominalClick(CRadioGroup& group) {
-    device.SetInputNominal(group.Tag(),
-                           group.ItemIndex() == kMinus10Item ? kLevelMinus10 : kLevelPlus4);
+    mixer.SetInputNominal(group.Tag(),
+                          group.ItemIndex() == kMinus10Item ? kLevelMinus10 : kLevelPlus4);
 }
 
 void TSettingsDialog::OutputNominalClick(CRadioGroup& group) {
-    device.SetOutputNominal(group.Tag(),
-                            group.ItemIndex() == kMinus10Item ? kLevelMinus10 : kLevelPlus4);
+    mixer.SetOutputNominal(group.Tag(),
+                           group.ItemIndex() == kMinus10Item ? kLevelMinus10 : kLevelPlus4);
 }
 
 // Buffer sizes are whole multiples of the driver's step: the slider is set
@@ -210,17 +211,11 @@ void TSettingsDialog::SampleSliderChange(int value) {
         sampleSlider->setValue(size);
     }
     samples->setText(QString::number(size));
-    if (filled) device.SetBufferSize(size);
+    if (filled) mixer.SetBufferSize(size);
 }
 
 void TSettingsDialog::SpdifFormatClick() {
-    if (spdifFormat->ItemIndex() == 1) {
-        interfaceFlags |= wire::kFlagProfessional;
-        device.SetFlags(wire::kFlagProfessional);
-    } else {
-        interfaceFlags &= ~wire::kFlagProfessional;
-        device.ClearFlags(wire::kFlagProfessional);
-    }
+    mixer.ChangeFlag(wire::kFlagProfessional, spdifFormat->ItemIndex() == 1);
 }
 
 void TSettingsDialog::CloseButtonClick() {

@@ -14,6 +14,9 @@
 #include "console/settings/settingslayout.h"
 
 class CVelk1394;
+namespace mixer {
+class MixerModel;
+}
 class CClockLamp;
 class CRadioGroup;
 class CSlideBar;
@@ -51,8 +54,9 @@ public:
     void SpdifFormatClick();
 
 protected:
-    TSettingsDialog(QWidget* owner, CVelk1394& device, uint32_t& interfaceFlags,
-                    const settings::SettingsLayout& layout);
+    // Every request goes through the mixer model, which keeps the console's
+    // copy of the flag word; the interface's records are read from its device.
+    TSettingsDialog(QWidget* owner, mixer::MixerModel& mixer, const settings::SettingsLayout& layout);
 
 private:
     // One per clock button, tied in button order: Internal, then 1 to 4.
@@ -90,8 +94,8 @@ private:
     void ShowPage(int page);
     int EntryOfSource(int32_t source) const;
 
-    CVelk1394& device;
-    uint32_t& interfaceFlags;
+    mixer::MixerModel& mixer;
+    const CVelk1394& device;
     const settings::SettingsLayout& layout;
 
     std::array<ClockEntry, kClockButtons> clockEntries{};
@@ -123,10 +127,10 @@ private:
 
 class TCB8SettingsDialog : public TSettingsDialog {
 public:
-    TCB8SettingsDialog(QWidget* owner, CVelk1394& device, uint32_t& interfaceFlags);
+    TCB8SettingsDialog(QWidget* owner, mixer::MixerModel& mixer);
 };
 
 class TCB12SettingsDialog : public TSettingsDialog {
 public:
-    TCB12SettingsDialog(QWidget* owner, CVelk1394& device, uint32_t& interfaceFlags);
+    TCB12SettingsDialog(QWidget* owner, mixer::MixerModel& mixer);
 };

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "console/controls/artwork.h"
+#include "console/mixer/mixermodel.h"
 #include "console/settings/clocklamp.h"
 #include "console/settings/radiogroup.h"
 #include "console/settings/settingsdialog.h"
@@ -107,12 +108,12 @@ QToolButton* SpeedButton(QWidget* page, const char* name, const QString& caption
 
 }  // namespace
 
-TSettingsDialog::TSettingsDialog(QWidget* owner, CVelk1394& device, uint32_t& interfaceFlags,
+TSettingsDialog::TSettingsDialog(QWidget* owner, mixer::MixerModel& mixer,
                                  const SettingsLayout& layout)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      device(device),
-      interfaceFlags(interfaceFlags),
+      mixer(mixer),
+      device(*mixer.Device()),
       layout(layout) {
     setWindowTitle(QString::fromLatin1(layout.designCaption));
     setFont(artwork::ConsoleFont(kFontHeight));
@@ -142,13 +143,11 @@ TSettingsDialog::TSettingsDialog(QWidget* owner, CVelk1394& device, uint32_t& in
     connect(closeButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
 }
 
-TCB8SettingsDialog::TCB8SettingsDialog(QWidget* owner, CVelk1394& device,
-                                       uint32_t& interfaceFlags)
-    : TSettingsDialog(owner, device, interfaceFlags, kCB8Layout) {}
+TCB8SettingsDialog::TCB8SettingsDialog(QWidget* owner, mixer::MixerModel& mixer)
+    : TSettingsDialog(owner, mixer, kCB8Layout) {}
 
-TCB12SettingsDialog::TCB12SettingsDialog(QWidget* owner, CVelk1394& device,
-                                         uint32_t& interfaceFlags)
-    : TSettingsDialog(owner, device, interfaceFlags, kCB12Layout) {}
+TCB12SettingsDialog::TCB12SettingsDialog(QWidget* owner, mixer::MixerModel& mixer)
+    : TSettingsDialog(owner, mixer, kCB12Layout) {}
 
 int TSettingsDialog::PageWidth() const { return layout.clientWidth - 2 * kPageFrame; }
 

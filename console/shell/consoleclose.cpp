@@ -17,7 +17,7 @@ void TConsoleForm::FormClose() {
     if (closed) return;
     closed = true;
     meterTimer.stop();
-    if (lookOnly || !device || !layout) return;
-    if (lastMeters) session::SaveSessionToFlash(*device, model, *this, sessionRecord);
-    SettingsStore(model.name).Write({pos(), displayedBus, alwaysOnTop, sessionName});
+    if (lookOnly || !device || !layout || !mixer) return;
+    if (mixer->LastMeters()) mixer->SaveSessionToFlash(sessionRecord);
+    SettingsStore(model.name).Write({pos(), mixer->DisplayedBus(), alwaysOnTop, CurrentSessionName()});
 }

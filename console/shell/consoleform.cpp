@@ -62,21 +62,22 @@ bool TConsoleForm::Setup(CVelk1394* dev, CVelk1394List*) {
     CreateCommandButtons();
     int x = CreateInputStrips();
     x = CreatePlaybackStrips(x + model.inputGap);
-    masterSection = std::make_unique<CMasterPanel>(x + model.masterOffset, this, *this, names,
-                                                   device, caps);
+    masterSection = std::make_unique<CMasterPanel>(x + model.masterOffset, this, *this, *mixer);
     const uint16_t storedBus = ReadStoredSettings();
     if (!CreateProgramsFolder()) return false;
 
-    sessionFiles = std::make_unique<TSessionFiles>(*this, *device, model, modelCode, *this,
-                                                   sessionRecord);
+    // The model is the session routines' host: names, gangs, flags and the
+    // displayed bus come from it and go back to it.
+    sessionFiles = std::make_unique<TSessionFiles>(*this, *device, mixer->Model(), modelCode,
+                                                   *mixer, sessionRecord);
     sessionFiles->SetProgramsFolder(programsFolder);
     // The console's copy of the flag word starts as the interface's own, so
     // a session stored before the settings dialog was opened keeps the
     // interface's digital format.
     int32_t flags = -1;
-    if (device->GetFlags(flags) && flags != -1) interfaceFlags = uint32_t(flags);
-    session::CaptureSession(*device, model, *this, sessionRecord);
-    session::LoadStartupNames(*device, model, *this, sessionRecord);
+    if (mixer->GetFlags(flags) && flags != -1) mixer->SetInterfaceFlags(uint32_t(flags));
+    mixer->Capture(sessionRecord);
+    mixer->LoadStartupNames(sessionRecord);
     const QPoint position = pos();
     // A stored bus the model lacks is not taken: the desk stays on pair 0
     // and so do the meters and the session it stores.
@@ -90,16 +91,14 @@ bool TConsoleForm::Setup(CVelk1394* dev, CVelk1394List*) {
     if (masterSection->faders[0]) masterSection->faders[0]->setFocus();
     LoadLamps();
     meterTick = 0;
-    CountSolos();
+    mixer->CountSolos();
     update();
     return true;
 }
 
 bool TConsoleForm::SelectModel(CVelk1394* dev) {
-    displayedBus = 0;
     device = dev;
     device->Open();
-    caps = device->Caps();
     const ModelInfo* found = FindModel(device->ModelName());
     // A name of the table with a model code of neither model is not an
     // interface this console knows how to lay out.
@@ -107,6 +106,8 @@ bool TConsoleForm::SelectModel(CVelk1394* dev) {
     model = *found;
     modelCode = device->ModelCode();
     layout = &LayoutForModel(modelCode);
+    mixer = std::make_unique<mixer::MixerModel>(device, model);
+    mixer->SetWindow(this);
     UpdateCaption();
     return true;
 }
@@ -129,7 +130,7 @@ void TConsoleForm::CreateTabRow() {
 }
 
 void TConsoleForm::CreateCommandButtons() {
-    settingsButton = new TSettings(this, *this);
+    settingsButton = new TSettingsButton(this, *this);
     loadButton = new TLoad(this, *this);
     saveButton = new TSave(this, *this);
 }
@@ -138,9 +139,9 @@ void TConsoleForm::CreateCommandButtons() {
 int TConsoleForm::CreateInputStrips() {
     int x = 0;
     for (int input = 0; input < model.inputStripCount && input < kSlots; ++input) {
-        std::snprintf(names.inputNames[input], kLabelBytes, "IN %d", input + 1);
-        inputStrips[size_t(input)].CreateControls(this, *this, names, x, device, uint16_t(input),
-                                                  caps);
+        // The label's first name; the flash session or the defaults follow.
+        mixer->SetInputName(input, QStringLiteral("IN %1").arg(input + 1).toLatin1().constData());
+        inputStrips[size_t(input)].CreateControls(this, *this, *mixer, x, uint16_t(input));
         x += model.stripPitch;
     }
     for (int left = 0; left + 1 < model.inputStripCount; left += 2) {
@@ -152,9 +153,8 @@ int TConsoleForm::CreateInputStrips() {
 
 // The two playback strips follow the displayed pair. Returns the x after them.
 int TConsoleForm::CreatePlaybackStrips(int x) {
-    playbackStrips[0].CreateControls(this, *this, names, x, device, false, 0, caps);
-    playbackStrips[1].CreateControls(this, *this, names, x + model.stripPitch, device, false, 1,
-                                     caps);
+    playbackStrips[0].CreateControls(this, *this, *mixer, x, false, 0);
+    playbackStrips[1].CreateControls(this, *this, *mixer, x + model.stripPitch, false, 1);
     playbackStrips[0].LinkPartner(playbackStrips[1]);
     playbackStrips[1].LinkPartner(playbackStrips[0]);
     return x + 2 * model.stripPitch;
@@ -166,7 +166,7 @@ uint16_t TConsoleForm::ReadStoredSettings() {
     const StoredConsole stored =
         SettingsStore(model.name).Read(defaults, platform::DesktopBounds());
     alwaysOnTop = stored.alwaysOnTop;
-    sessionName = stored.sessionName;
+    mixer->SetSessionName(stored.sessionName.toStdString());
     move(stored.position);
     return stored.displayedBus;
 }
@@ -189,21 +189,9 @@ bool TConsoleForm::CreateProgramsFolder() {
     return true;
 }
 
-// Solos are counted on the even bus of each pair: the monitor cell the
-// hardware mixes from.
-void TConsoleForm::CountSolos() {
-    soloCount = 0;
-    for (int input = 0; input < model.inputStripCount; ++input) {
-        for (int bus = 0; bus < model.busCount; bus += 2) {
-            int32_t solo = 0;
-            device->GetMonitorSolo(input, bus, solo);
-            if (solo != 0) ++soloCount;
-        }
-    }
-}
-
 void TConsoleForm::UpdateCaption() {
     QString text = QStringLiteral("%1 FireWire Console").arg(QString::fromLatin1(model.name));
+    const QString sessionName = CurrentSessionName();
     if (!sessionName.isEmpty()) {
         QString name = sessionName;
         const int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -216,6 +204,10 @@ void TConsoleForm::UpdateCaption() {
     setWindowTitle(text);
     // The application's title, as the task bar names the program.
     QCoreApplication::setApplicationName(text);
+}
+
+QString TConsoleForm::CurrentSessionName() const {
+    return mixer ? QString::fromStdString(mixer->SessionName()) : QString();
 }
 
 void TConsoleForm::GiveFocus(QWidget& control) { control.setFocus(); }
@@ -240,11 +232,11 @@ void TConsoleForm::SettingsButtonClick() {
     const QString title = QStringLiteral("%1 settings").arg(QString::fromLatin1(model.name));
     std::unique_ptr<TSettingsDialog> dialog;
     if (modelCode == wire::kModelCodeCB8) {
-        auto* cb8 = new TCB8SettingsDialog(this, *device, interfaceFlags);
+        auto* cb8 = new TCB8SettingsDialog(this, *mixer);
         cb8Dialog = cb8;
         dialog.reset(cb8);
     } else if (modelCode == wire::kModelCodeCB12) {
-        auto* cb12 = new TCB12SettingsDialog(this, *device, interfaceFlags);
+        auto* cb12 = new TCB12SettingsDialog(this, *mixer);
         cb12Dialog = cb12;
         dialog.reset(cb12);
     } else {

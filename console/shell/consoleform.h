@@ -1,12 +1,14 @@
 // The console's main window: a fixed-size mixing desk over the model's
 // background, with the bus-pair tabs and their small meters on top, one
 // strip per input, the two playback strips, the master section and the
-// command column. The window is split by concern:
+// command column. The values it shows, and every request it makes of the
+// interface, are the mixer model's; the window is layout, painting, keys
+// and lifecycle, split by concern:
 //   consoleform.cpp     construction, set-up and layout, caption, settings button
 //   consolepaint.cpp    painting the background and the three lamps
 //   meterping.cpp       the 50 ms meter poll
 //   keys.cpp            keys and the displayed bus pair
-//   consolesession.cpp  what the session routines take from and give to the window
+//   consolesession.cpp  the session routines' messages and caption
 //   consoleclose.cpp    closing
 #pragma once
 
@@ -19,11 +21,10 @@
 #include <memory>
 
 #include "console/controls/consolehost.h"
-#include "console/sessions/capture.h"
-#include "console/sessions/sessionhost.h"
-#include "console/shell/modeltable.h"
+#include "console/mixer/mixermodel.h"
+#include "console/model/modeltable.h"
+#include "console/sessions/sessionrecord.h"
 #include "console/strips/businstrip.h"
-#include "console/strips/consolenames.h"
 #include "console/strips/masterpanel.h"
 #include "console/strips/pipeoutstrip.h"
 
@@ -36,10 +37,10 @@ class TCB8SettingsDialog;
 class TLoad;
 class TSave;
 class TSessionFiles;
-class TSettings;
+class TSettingsButton;
 class TSettingsDialog;
 
-class TConsoleForm : public QWidget, public IConsoleHost, public ISessionHost {
+class TConsoleForm : public QWidget, public IConsoleHost, public mixer::IDeskWindow {
 public:
     static constexpr int kSlots = 16;  // strip records the window keeps of each kind
     static constexpr int kMeterIntervalMs = 50;
@@ -60,34 +61,23 @@ public:
     uint32_t ModelCode() const override { return modelCode; }
     void SelectBus(uint16_t bus) override;
     CBmpTabBar* TabBar() override { return tabBar; }
-    int32_t SoloCount() const override { return soloCount; }
-    void ChangeSoloCount(int32_t delta) override { soloCount += delta; }
+    int32_t SoloCount() const override { return mixer ? mixer->SoloCount() : 0; }
+    void ChangeSoloCount(int32_t delta) override {
+        if (mixer) mixer->ChangeSoloCount(delta);
+    }
     void GiveFocus(QWidget& control) override;
     void SettingsButtonClick() override;
     void LoadButtonClick() override;
     void SaveButtonClick() override;
 
-    // ---- ISessionHost
-    void GetInputName(int input, char* buffer) override;
-    void SetInputName(int input, const char* name) override;
-    void GetPipeName(int pipe, char* buffer) override;
-    void SetPipeName(int pipe, const char* name) override;
-    void GetBusName(int bus, char* buffer) override;
-    void SetBusName(int bus, const char* name) override;
-    bool SaveInputGangs(int input, uint8_t* destination, int count) override;
-    bool LoadInputGangs(int input, const uint8_t* source, int count) override;
-    bool SavePlaybackGangs(int strip, uint8_t* destination, int count) override;
-    bool LoadPlaybackGangs(int strip, const uint8_t* source, int count) override;
-    bool SaveMasterGangs(uint8_t* destination, int count) override;
-    bool LoadMasterGangs(const uint8_t* source, int count) override;
-    uint16_t DisplayedBus() const override { return displayedBus; }
-    uint32_t InterfaceFlags() const override { return interfaceFlags; }
-    void SetInterfaceFlags(uint32_t flags) override { interfaceFlags = flags; }
-    void SetSoloCount(int32_t count) override { soloCount = count; }
+    // ---- mixer::IDeskWindow: what the mixer model asks of the window
     void ShowBadCrc() override;
-    std::string SessionName() const override { return sessionName.toStdString(); }
-    void SetSessionName(const std::string& name) override;
     void UpdateCaption() override;
+
+    // The model of the desk: its values and the interface behind them; the
+    // session routines' host. Only after Setup found the model.
+    mixer::MixerModel& Mixer() const { return *mixer; }
+    uint16_t DisplayedBus() const { return mixer ? mixer->DisplayedBus() : 0; }
 
     // ---- the window's own handlers
     void MeterPing();
@@ -95,14 +85,14 @@ public:
     bool FormKeyDown(int key);
     void SetAlwaysOnTop();
 
-    // ---- state, for the session routines, the settings dialog and tests
+    // ---- state, for the settings dialog and tests
     CVelk1394* Device() const { return device; }
     const QString& ProgramsFolder() const { return programsFolder; }
-    const QString& CurrentSessionName() const { return sessionName; }
+    QString CurrentSessionName() const;
     int32_t AlwaysOnTop() const { return alwaysOnTop; }
     int32_t MeterTick() const { return meterTick; }
     // The reply of the last meter poll; null when the interface did not answer.
-    const uint8_t* LastMeters() const { return lastMeters; }
+    const uint8_t* LastMeters() const { return mixer ? mixer->LastMeters() : nullptr; }
     bool MeterTimerActive() const { return meterTimer.isActive(); }
     int32_t SettingsPage() const { return settingsPage; }
     TSettingsDialog* OpenSettingsDialog() const;
@@ -135,7 +125,6 @@ private:
     // Returns the stored displayed bus, for the first bus switch.
     uint16_t ReadStoredSettings();
     bool CreateProgramsFolder();
-    void CountSolos();
 
     // ---- painting (consolepaint.cpp)
     void LoadLamps();
@@ -145,7 +134,6 @@ private:
     void FormClose();
 
     CVelk1394* device = nullptr;
-    const uint8_t* caps = nullptr;
     uint32_t modelCode = 0;
     ModelInfo model{};
     const ModelLayout* layout = nullptr;
@@ -155,14 +143,12 @@ private:
     std::unique_ptr<CMasterPanel> masterSection;
     CBmpTabBar* tabBar = nullptr;
     std::array<CTinyMeter*, 8> tinyMeters{};
-    TSettings* settingsButton = nullptr;
+    TSettingsButton* settingsButton = nullptr;
     TLoad* loadButton = nullptr;
     TSave* saveButton = nullptr;
     TCB8SettingsDialog* cb8Dialog = nullptr;
     TCB12SettingsDialog* cb12Dialog = nullptr;
 
-    uint16_t displayedBus = 0;
-    const uint8_t* lastMeters = nullptr;
     int32_t settingsPage = 0;
     int32_t alwaysOnTop = 0;
     int32_t meterTick = 0;
@@ -170,12 +156,9 @@ private:
     QImage windowBackground;
     QImage midiOnBitmap, midiOffBitmap, soloOnBitmap, soloOffBitmap;
     std::array<bool, 3> lampLit{};
-    QString sessionName;
     QString programsFolder;
-    uint32_t interfaceFlags = 0;
-    int32_t soloCount = 0;
-    ConsoleNames names;
 
+    std::unique_ptr<mixer::MixerModel> mixer;
     session::Record sessionRecord{};
     std::unique_ptr<TSessionFiles> sessionFiles;
     bool lookOnly = false;

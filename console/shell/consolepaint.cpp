@@ -3,12 +3,13 @@
 #include <QPainter>
 #include <QPaintEvent>
 
+#include "console/model/deskgeometry.h"
 #include "console/shell/consoleform.h"
 #include "platform/bitmaps.h"
 
 namespace {
-constexpr int kLampTops[3] = {80, 100, 120};  // solo, MIDI in, MIDI out
-constexpr int kLampSize = 10;
+using desk::kLampSize;
+using desk::kLampTops;
 }  // namespace
 
 QRect TConsoleForm::LampRect(int lamp) const {

@@ -15,7 +15,7 @@ void TConsoleForm::SelectBus(uint16_t bus) {
     playbackStrips[0].SetDisplayedBus(bus);
     playbackStrips[1].SetDisplayedBus(uint16_t(bus + 1));
     masterSection->SetDisplayedBus(bus);
-    displayedBus = bus;
+    mixer->SetDisplayedBus(bus);
 }
 
 bool TConsoleForm::FormKeyDown(int key) {
@@ -29,6 +29,7 @@ bool TConsoleForm::FormKeyDown(int key) {
         return true;
     }
     if (key == Qt::Key_F) {
+        const QString sessionName = CurrentSessionName();
         if (sessionName.isEmpty()) return true;
         // The caption says a save is under way, then shows what it did
         // before, whether the save worked or not.

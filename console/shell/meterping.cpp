@@ -21,7 +21,7 @@ int32_t Level(const uint8_t* reply, uint32_t index) {
 }  // namespace
 
 void TConsoleForm::MeterPing() {
-    lastMeters = device->GetMeters();
+    const uint8_t* lastMeters = mixer->PollMeters();
     // An interface that did not answer leaves everything as last drawn.
     if (!lastMeters) return;
     const auto busses = uint32_t(model.busCount);
@@ -33,12 +33,12 @@ void TConsoleForm::MeterPing() {
             tiny->SetTinyMeter(Level(lastMeters, uint32_t(i)), Level(lastMeters, uint32_t(i + 1)));
     for (int side = 0; side < 2; ++side)
         if (CPeakMeter* meter = masterSection->meters[side].get())
-            meter->SetPeak(Level(lastMeters, uint32_t(displayedBus + side)));
+            meter->SetPeak(Level(lastMeters, uint32_t(mixer->DisplayedBus() + side)));
 
     const uint32_t status = wire::GetWord(lastMeters, wire::meters::kStatusWord / 4);
     ShowLamp(1, (status & wire::meters::kMidiInBit) != 0);
     ShowLamp(2, (status & wire::meters::kMidiOutBit) != 0);
-    ShowLamp(0, soloCount >= 1 && meterTick >= kBlinkOnFrom);
+    ShowLamp(0, mixer->SoloCount() >= 1 && meterTick >= kBlinkOnFrom);
 
     if (TSettingsDialog* dialog = OpenSettingsDialog()) dialog->RefreshClock(lastMeters);
     if (++meterTick >= kBlinkTicks) meterTick = 0;

@@ -1,29 +1,45 @@
 #include "console/strips/bindings.h"
 
-#include "console/controls/consolehost.h"
-#include "console/shell/modelinfo.h"
+#include "console/model/deskgeometry.h"
 
-namespace {
-constexpr int kBusOutMuteTop = 316;
+namespace binding {
+
+void CellView::Bind(mixer::MixerModel* model, std::function<mixer::Cell()> address,
+                    std::function<void(int32_t)> show) {
+    mixer = model;
+    subscription.Reset();
+    if (!mixer) return;
+    subscription = mixer->Subscribe(
+        [this, address = std::move(address), show = std::move(show)](const mixer::Change& c) {
+            if (!own && c.kind == mixer::Change::Kind::Cell && c.cell == address()) show(c.value);
+        });
 }
 
-void TMonitorPan::SetPanDriver(int32_t pan) {
-    if (device) device->SetMonitorPan(inputIndex, busIndex, pan);
+int32_t CellView::ReadThrough(const mixer::Cell& cell) {
+    if (!mixer) return 0;
+    own = true;
+    const int32_t value = mixer->Read(cell);
+    own = false;
+    return value;
 }
 
-int32_t TMonitorPan::GetPanDriver() {
-    int32_t pan = 0;
-    if (device) device->GetMonitorPan(inputIndex, busIndex, pan);
-    return pan;
+void CellView::WriteThrough(const mixer::Cell& cell, int32_t value) {
+    if (!mixer) return;
+    own = true;
+    mixer->Write(cell, value);
+    own = false;
 }
 
-TBusOutMute::TBusOutMute(QWidget* owner, IConsoleHost& host)
-    : TMuteBinding(owner, host), pairMute(host.Model().busPairMute != 0) {
-    move(x(), kBusOutMuteTop);
+}  // namespace binding
+
+TBusOutMute::TBusOutMute(QWidget* owner, IConsoleHost& host) : TMuteBinding(owner, host) {
+    move(x(), desk::kBusOutMuteTop);
 }
 
-void TBusOutMute::SetMuteDriver(int32_t on) {
-    TMuteBinding::SetMuteDriver(on);
-    if (!pairMute || !device) return;
-    device->SetBusOutMute(busIndex + 1, on);
+void TMonitorPan::Bind(mixer::MixerModel* model) {
+    CellView::Bind(model, [this] { return Address(); }, [this](int32_t pan) { ShowPan(pan); });
 }
+
+void TMonitorPan::SetPanDriver(int32_t pan) { WriteThrough(Address(), pan); }
+
+int32_t TMonitorPan::GetPanDriver() { return ReadThrough(Address()); }

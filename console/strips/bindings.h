@@ -1,8 +1,10 @@
 // The bound controls: faders, mutes, solos and the pan knob of the strips
-// and the master section, each tied to one kind of mixer parameter of the
-// interface. They differ only in the request they make, so each is a
-// control family (gain, mute, solo) joined with a cell: the indices that
-// address the parameter and the two device operations that reach it.
+// and the master section, each a view of one kind of mixer parameter. They
+// differ only in the cell they address, so each is a control family (gain,
+// mute, solo) joined with a cell: the indices that address the parameter.
+// Reads and writes go through the mixer model, which makes the request and
+// tells every view of the cell what changed; a view follows a change made
+// elsewhere without sending anything.
 //
 // No binding looks at a request's success flag: a refused write leaves the
 // control showing the user's choice, and a failed read shows what the
@@ -15,83 +17,102 @@
 #include "console/controls/bmpknob.h"
 #include "console/controls/mute.h"
 #include "console/controls/solo.h"
-#include "device/velk1394.h"
+#include "console/mixer/mixermodel.h"
 
 namespace binding {
 
+using mixer::Param;
+
 // A parameter of the monitor mix: the send of one input into one bus.
-template <auto SetOp, auto GetOp>
+template <Param P>
 struct MonitorCell {
     uint16_t inputIndex = 0;
     uint16_t busIndex = 0;  // follows the displayed bus
-    void Send(CVelk1394& d, int32_t v) const { (d.*SetOp)(inputIndex, busIndex, v); }
-    void Read(CVelk1394& d, int32_t& v) const { (d.*GetOp)(inputIndex, busIndex, v); }
+    mixer::Cell Address() const { return {P, inputIndex, busIndex}; }
 };
 
 // A parameter of one playback pipe. The bus the strip was switched to is
 // kept beside the pipe; the hardware addresses the pipe alone.
-template <auto SetOp, auto GetOp>
+template <Param P>
 struct PipeCell {
     uint16_t pipeIndex = 0;
     uint16_t busIndex = 0;
-    void Send(CVelk1394& d, int32_t v) const { (d.*SetOp)(pipeIndex, v); }
-    void Read(CVelk1394& d, int32_t& v) const { (d.*GetOp)(pipeIndex, v); }
+    mixer::Cell Address() const { return {P, pipeIndex, 0}; }
 };
 
 // A parameter of one output bus.
-template <auto SetOp, auto GetOp>
+template <Param P>
 struct BusCell {
     uint16_t busIndex = 0;
-    void Send(CVelk1394& d, int32_t v) const { (d.*SetOp)(busIndex, v); }
-    void Read(CVelk1394& d, int32_t& v) const { (d.*GetOp)(busIndex, v); }
+    mixer::Cell Address() const { return {P, busIndex, 0}; }
 };
 
-// A control with no device yet reads 0 and sends nothing.
-template <class Cell>
-int32_t ReadCell(CVelk1394* device, const Cell& cell) {
-    int32_t value = 0;
-    if (device) cell.Read(*device, value);
-    return value;
-}
+// What every view shares: the model it shows, and its subscription. A view
+// with no model yet reads 0 and sends nothing. While the view itself reads
+// or writes it does not hear its own change back.
+class CellView {
+public:
+    // `address` gives the cell the view shows now; `show` puts a value on
+    // screen without sending it.
+    void Bind(mixer::MixerModel* model, std::function<mixer::Cell()> address,
+              std::function<void(int32_t)> show);
+    mixer::MixerModel* Mixer() const { return mixer; }
 
-template <class Cell>
-void SendCell(CVelk1394* device, const Cell& cell, int32_t value) {
-    if (device) cell.Send(*device, value);
-}
+protected:
+    int32_t ReadThrough(const mixer::Cell& cell);
+    void WriteThrough(const mixer::Cell& cell, int32_t value);
+
+private:
+    mixer::MixerModel* mixer = nullptr;
+    mixer::Subscription subscription;
+    bool own = false;
+};
 
 // The three control families, each overriding its own pair of binding
 // operations. Mute and solo read any non-zero answer as on.
 template <class Cell>
-class TGainBinding : public CBmpFader, public Cell {
+class TGainBinding : public CBmpFader, public Cell, public CellView {
 public:
     using CBmpFader::CBmpFader;
-    void SetGainDriver(int32_t gain) override { SendCell<Cell>(device, *this, gain); }
-    int32_t GetGainDriver() override { return ReadCell<Cell>(device, *this); }
+    void Bind(mixer::MixerModel* model) {
+        CellView::Bind(model, [this] { return this->Address(); },
+                       [this](int32_t gain) { ShowGain(gain); });
+    }
+    void SetGainDriver(int32_t gain) override { WriteThrough(this->Address(), gain); }
+    int32_t GetGainDriver() override { return ReadThrough(this->Address()); }
 };
 
 template <class Cell>
-class TMuteBinding : public TMute, public Cell {
+class TMuteBinding : public TMute, public Cell, public CellView {
 public:
     using TMute::TMute;
-    void SetMuteDriver(int32_t on) override { SendCell<Cell>(device, *this, on); }
-    int32_t GetMuteDriver() override { return ReadCell<Cell>(device, *this) != 0 ? 1 : 0; }
+    void Bind(mixer::MixerModel* model) {
+        CellView::Bind(model, [this] { return this->Address(); },
+                       [this](int32_t on) { SetDown(on != 0); });
+    }
+    void SetMuteDriver(int32_t on) override { WriteThrough(this->Address(), on); }
+    int32_t GetMuteDriver() override { return ReadThrough(this->Address()) != 0 ? 1 : 0; }
 };
 
 template <class Cell>
-class TSoloBinding : public TSolo, public Cell {
+class TSoloBinding : public TSolo, public Cell, public CellView {
 public:
     using TSolo::TSolo;
-    void SetSoloDriver(int32_t on) override { SendCell<Cell>(device, *this, on); }
-    int32_t GetSoloDriver() override { return ReadCell<Cell>(device, *this) != 0 ? 1 : 0; }
+    void Bind(mixer::MixerModel* model) {
+        CellView::Bind(model, [this] { return this->Address(); },
+                       [this](int32_t on) { SetDown(on != 0); });
+    }
+    void SetSoloDriver(int32_t on) override { WriteThrough(this->Address(), on); }
+    int32_t GetSoloDriver() override { return ReadThrough(this->Address()) != 0 ? 1 : 0; }
 };
 
-using MonitorGain = MonitorCell<&CVelk1394::SetMonitorGain, &CVelk1394::GetMonitorGain>;
-using MonitorMute = MonitorCell<&CVelk1394::SetMonitorMute, &CVelk1394::GetMonitorMute>;
-using MonitorSolo = MonitorCell<&CVelk1394::SetMonitorSolo, &CVelk1394::GetMonitorSolo>;
-using PipeGain = PipeCell<&CVelk1394::SetPipeOutGain, &CVelk1394::GetPipeOutGain>;
-using PipeMute = PipeCell<&CVelk1394::SetPipeOutMute, &CVelk1394::GetPipeOutMute>;
-using BusGain = BusCell<&CVelk1394::SetBusOutGain, &CVelk1394::GetBusOutGain>;
-using BusMute = BusCell<&CVelk1394::SetBusOutMute, &CVelk1394::GetBusOutMute>;
+using MonitorGain = MonitorCell<Param::MonitorGain>;
+using MonitorMute = MonitorCell<Param::MonitorMute>;
+using MonitorSolo = MonitorCell<Param::MonitorSolo>;
+using PipeGain = PipeCell<Param::PipeGain>;
+using PipeMute = PipeCell<Param::PipeMute>;
+using BusGain = BusCell<Param::BusGain>;
+using BusMute = BusCell<Param::BusMute>;
 
 }  // namespace binding
 
@@ -113,11 +134,15 @@ public:
 };
 
 // The pan of the same monitor-mix cell; the knob carries its own indices.
-class TMonitorPan : public CBmpKnob {
+class TMonitorPan : public CBmpKnob, public binding::CellView {
 public:
     using CBmpKnob::CBmpKnob;
+    void Bind(mixer::MixerModel* model);
     void SetPanDriver(int32_t pan) override;
     int32_t GetPanDriver() override;
+
+private:
+    mixer::Cell Address() const { return {mixer::Param::MonitorPan, inputIndex, busIndex}; }
 };
 
 // Gain and mute of playback pipe pipeIndex.
@@ -131,7 +156,8 @@ public:
     using TMuteBinding::TMuteBinding;
 };
 
-// Gain and mute of output bus busIndex.
+// Gain and mute of output bus busIndex. On a model whose master section
+// shows one mute per bus pair, the model mutes both busses of the pair.
 class TBusOutFader : public binding::TGainBinding<binding::BusGain> {
 public:
     using TGainBinding::TGainBinding;
@@ -139,12 +165,6 @@ public:
 
 class TBusOutMute : public binding::TMuteBinding<binding::BusMute> {
 public:
-    // Made at top 316; the master section moves it to its place.
+    // Made at the bus mute's own top; the master section moves it to its place.
     TBusOutMute(QWidget* owner, IConsoleHost& host);
-    // On a model whose master section shows one mute per bus pair, the
-    // mute switches both busses of the pair.
-    void SetMuteDriver(int32_t on) override;
-
-private:
-    bool pairMute;
 };

@@ -3,18 +3,18 @@
 #include "console/controls/aliasreadout.h"
 #include "console/controls/consolehost.h"
 #include "console/controls/panreadout.h"
-#include "console/shell/modelinfo.h"
+#include "console/model/modelinfo.h"
 #include "console/strips/bindings.h"
 
 using strips::Place;
 using strips::ShiftInto;
 
-bool CBusInStrip::CreateControls(QWidget* owner, IConsoleHost& host, ConsoleNames& names, int x,
-                                 CVelk1394* d, uint16_t input, const uint8_t*) {
+bool CBusInStrip::CreateControls(QWidget* owner, IConsoleHost& host, mixer::MixerModel& mixerModel,
+                                 int x, uint16_t input) {
     const ModelInfo& model = host.Model();
     channel = input;
     const bool leftOfPair = input % 2 == 0 && model.HasGangButtons();
-    CreateCommonControls(owner, host, x, d, leftOfPair);
+    CreateCommonControls(owner, host, x, mixerModel, mixer::GangOwner::Input, input);
 
     meter = std::make_unique<CPeakMeter>(owner);
     meter->move(x + model.peakMeter.left, model.peakMeter.top);
@@ -23,7 +23,7 @@ bool CBusInStrip::CreateControls(QWidget* owner, IConsoleHost& host, ConsoleName
     fader = new TMonitorFader(owner, host, faderReadout);
     ShiftInto(*fader, x);
     fader->inputIndex = input;
-    fader->device = device;
+    fader->Bind(mixer);
     fader->UpdateFromDriver();
 
     panReadout = new TPanReadout(owner);
@@ -31,20 +31,20 @@ bool CBusInStrip::CreateControls(QWidget* owner, IConsoleHost& host, ConsoleName
     panKnob = new TMonitorPan(owner, host, panReadout);
     Place(*panKnob, model.panKnob, x);
     panKnob->inputIndex = input;
-    panKnob->device = device;
+    panKnob->Bind(mixer);
     panKnob->UpdateFromDriver();
 
     solo = new TMonitorSolo(owner, host);
     ShiftInto(*solo, x);
     solo->inputIndex = input;
-    solo->device = device;
+    solo->Bind(mixer);
     solo->UpdateFromDriver();
     solo->HookChangesToDriver();
 
     mute = new TMonitorMute(owner, host);
     ShiftInto(*mute, x);
     mute->inputIndex = input;
-    mute->device = device;
+    mute->Bind(mixer);
     mute->UpdateFromDriver();
     mute->HookChangesToDriver();
 
@@ -53,14 +53,14 @@ bool CBusInStrip::CreateControls(QWidget* owner, IConsoleHost& host, ConsoleName
 
     const ModelLabelGeometry& lg = model.channelLabel;
     label = strips::MakeChannelLabel(owner, model, x + lg.left, lg.top, strips::kLabelWidth);
-    strips::ShowNameSlot(*label, strips::NameSlot(names.inputNames, input));
+    strips::ShowName(*label, *mixer, mixer::NameKind::Input, input);
     label->clickHandler = [this](void*, char*) { EditInputName(); };
+    FollowModel();
     return true;
 }
 
 void CBusInStrip::SetDisplayedBus(uint16_t bus) {
     if (!fader) return;  // a slot the model does not use
-    KeepGangState();
     displayedBus = bus;
     panKnob->busIndex = bus;
     panKnob->UpdateFromDriver();
@@ -74,20 +74,21 @@ void CBusInStrip::SetDisplayedBus(uint16_t bus) {
 }
 
 void CBusInStrip::GetName(char* buffer) const {
-    if (label)
-        label->GetCaption(buffer);
-    else
-        buffer[0] = '\0';
+    buffer[0] = '\0';
+    if (label && mixer) mixer->GetInputName(channel, buffer);
 }
 
 void CBusInStrip::SetName(const char* text) {
-    if (label) label->SetCaption(text);
+    if (label && mixer) mixer->SetInputName(channel, text);
 }
 
 void CBusInStrip::EditInputName() {
-    // The session capture reads the name back from the label; the name
-    // table keeps the input's first caption.
-    if (label) strips::EditLabel(*label, false);
+    if (label && mixer) strips::EditLabel(*label, *mixer, mixer::NameKind::Input, channel);
+}
+
+void CBusInStrip::OnName(mixer::NameKind kind, int index) {
+    if (label && kind == mixer::NameKind::Input && index == channel)
+        strips::ShowName(*label, *mixer, kind, index);
 }
 
 CBmpFader* CBusInStrip::StripFader() const { return fader; }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "console/strips/consolenames.h"
 #include "console/strips/strip.h"
 
 class TMonitorFader;
@@ -15,14 +14,14 @@ class TMonitorSolo;
 
 class CBusInStrip : public CStrip {
 public:
-    // Makes and binds the strip's controls at left edge x and reads their
-    // values from the hardware; the bus index is 0 until the first bus
-    // switch. `caps` is not used by an input strip.
-    bool CreateControls(QWidget* owner, IConsoleHost& host, ConsoleNames& names, int x,
-                        CVelk1394* device, uint16_t input, const uint8_t* caps);
+    // Makes the strip's controls at left edge x, binds them to the model
+    // and reads their values from the hardware; the bus index is 0 until the
+    // first bus switch.
+    bool CreateControls(QWidget* owner, IConsoleHost& host, mixer::MixerModel& model, int x,
+                        uint16_t input);
     void SetDisplayedBus(uint16_t bus) override;
 
-    // The input's name lives in its label alone.
+    // The input's name, kept by the model and shown by the label.
     void GetName(char* buffer) const;  // at least 22 bytes
     void SetName(const char* text);
     // The label's click: the label dialog renames the input.
@@ -36,4 +35,7 @@ public:
     TMonitorMute* mute = nullptr;
     TMonitorSolo* solo = nullptr;
     TMonitorPan* panKnob = nullptr;
+
+protected:
+    void OnName(mixer::NameKind kind, int index) override;
 };

@@ -5,31 +5,41 @@
 #include "console/controls/consolehost.h"
 #include "console/controls/faderreadout.h"
 #include "console/controls/gang.h"
-#include "console/shell/modelinfo.h"
-#include "console/shell/modeltable.h"
+#include "console/model/modelinfo.h"
+#include "console/model/modeltable.h"
 #include "console/strips/bindings.h"
 #include "console/strips/strip.h"
 
 namespace {
 
-constexpr int kCaptionTop = 149;
-constexpr int kLabelTop = 182;
-// The readouts are not placed alike: the left one 8 pixels left of the
-// model's readout column, the right one 9, as the artwork's boxes lie.
-constexpr int kReadoutShift[2] = {8, 9};
+using desk::kCaptionTop;
+using desk::kMasterReadoutShift;
+using desk::kSectionLabelTop;
 
 }  // namespace
 
-CMasterPanel::CMasterPanel(int left, QWidget* owner, IConsoleHost& host, ConsoleNames& n,
-                           CVelk1394* device, const uint8_t*)
-    : x(left), names(n) {
+CMasterPanel::CMasterPanel(int left, QWidget* owner, IConsoleHost& host, mixer::MixerModel& m)
+    : x(left), mixerModel(m) {
     const ModelInfo& model = host.Model();
     CreateBusLabel(owner, host);
-    CreateBus(owner, host, device, 0);
-    if (model.busPairMute == 0) CreateBus(owner, host, device, 1);
+    CreateBus(owner, host, 0);
+    if (model.busPairMute == 0) CreateBus(owner, host, 1);
     if (TwoBusses() && model.HasGangButtons()) LinkGang(owner, host);
     CreateMeters(owner, model);
-    gangMemory.assign(uint16_t(model.busCount) / 2, 1);
+    FollowModel();
+}
+
+void CMasterPanel::FollowModel() {
+    subscription = mixerModel.Subscribe([this](const mixer::Change& c) {
+        using Kind = mixer::Change::Kind;
+        if (c.kind == Kind::Gang && c.gangOwner == mixer::GangOwner::Master &&
+            c.pair == ShownBus() / 2 && gangButton)
+            gangButton->SetEngaged(c.value != 0);
+        if (c.kind != Kind::Name || c.nameKind != mixer::NameKind::Bus) return;
+        for (int side = 0; side < 2; ++side)
+            if (labels[side] && c.index == displayedBus + side)
+                strips::ShowName(*labels[side], mixerModel, mixer::NameKind::Bus, c.index);
+    });
 }
 
 CMasterPanel::~CMasterPanel() = default;
@@ -43,26 +53,26 @@ void CMasterPanel::CreateBusLabel(QWidget* owner, IConsoleHost& host) {
     busLabel->move(layout.busLabelLeft, kCaptionTop);
 }
 
-void CMasterPanel::CreateBus(QWidget* owner, IConsoleHost& host, CVelk1394* device, int side) {
+void CMasterPanel::CreateBus(QWidget* owner, IConsoleHost& host, int side) {
     const ModelInfo& model = host.Model();
     const int column = x + side * model.stripPitch;
 
     auto* readout = new TFaderReadout(owner);
     const ModelRect& r = model.faderReadout;
-    readout->setGeometry(x + r.left - kReadoutShift[side] + side * model.stripPitch, r.top,
+    readout->setGeometry(x + r.left - kMasterReadoutShift[side] + side * model.stripPitch, r.top,
                          r.width, r.height);
     faderReadouts[side] = readout;
 
     auto* fader = new TBusOutFader(owner, host, readout);
     strips::Place(*fader, model.fader, column);
-    fader->device = device;
+    fader->Bind(&mixerModel);
     fader->busIndex = uint16_t(side);
     fader->UpdateFromDriver();
     faders[side] = fader;
 
     auto* mute = new TBusOutMute(owner, host);
     strips::Place(*mute, model.muteButton, column);
-    mute->device = device;
+    mute->Bind(&mixerModel);
     mute->busIndex = uint16_t(side);
     mute->UpdateFromDriver();
     mute->HookChangesToDriver();
@@ -72,8 +82,8 @@ void CMasterPanel::CreateBus(QWidget* owner, IConsoleHost& host, CVelk1394* devi
     // pair keeps the readout's own width.
     const int width = model.busPairMute == 0 ? strips::kLabelWidth : 0;
     auto* label = strips::MakeChannelLabel(owner, model, column + model.channelLabel.left,
-                                           kLabelTop, width);
-    strips::ShowNameSlot(*label, strips::NameSlot(names.busNames, uint16_t(side)));
+                                           kSectionLabelTop, width);
+    strips::ShowName(*label, mixerModel, mixer::NameKind::Bus, side);
     label->clickHandler = [this](void* context, char*) {
         EditBusName(static_cast<TAliasReadout*>(context));
     };
@@ -83,6 +93,9 @@ void CMasterPanel::CreateBus(QWidget* owner, IConsoleHost& host, CVelk1394* devi
 void CMasterPanel::LinkGang(QWidget* owner, IConsoleHost& host) {
     gangButton = new TGang(owner, host);
     strips::ShiftInto(*gangButton, x);
+    gangButton->OnToggled([this](bool engaged) {
+        mixerModel.SetGangEngaged(mixer::GangOwner::Master, 0, ShownBus() / 2, engaged);
+    });
     for (int side = 0; side < 2; ++side) {
         faders[side]->partner = faders[1 - side];
         mutes[side]->partner = mutes[1 - side];
@@ -103,34 +116,30 @@ void CMasterPanel::CreateMeters(QWidget* owner, const ModelInfo& model) {
 uint16_t CMasterPanel::ShownBus() const { return faders[0] ? faders[0]->busIndex : displayedBus; }
 
 void CMasterPanel::SetDisplayedBus(uint16_t bus) {
-    if (gangButton)
-        if (uint8_t* kept = strips::GangByte(gangMemory, ShownBus())) *kept = gangButton->Engaged();
     displayedBus = bus;
     busLabel->SetFrameIndex(bus / 2);
     const int shown = TwoBusses() ? 2 : 1;
     for (int side = 0; side < shown; ++side) {
         const uint16_t sideBus = uint16_t(bus + side);
-        strips::ShowNameSlot(*labels[side], strips::NameSlot(names.busNames, sideBus));
+        strips::ShowName(*labels[side], mixerModel, mixer::NameKind::Bus, sideBus);
         faders[side]->busIndex = sideBus;
         mutes[side]->busIndex = sideBus;
         faders[side]->UpdateFromDriver();
         mutes[side]->UpdateFromDriver();
     }
-    if (gangButton)
-        if (const uint8_t* kept = strips::GangByte(gangMemory, bus))
-            gangButton->SetEngaged(*kept != 0);
+    if (gangButton) gangButton->SetEngaged(mixerModel.GangEngaged(mixer::GangOwner::Master, 0, bus / 2));
 }
 
 bool CMasterPanel::SaveGangs(uint8_t* destination, int count) {
-    strips::SaveGangMemory(gangMemory, gangButton, ShownBus(), destination, count);
-    return true;
+    return mixerModel.SaveMasterGangs(destination, count);
 }
 
 bool CMasterPanel::LoadGangs(const uint8_t* source, int count) {
-    strips::LoadGangMemory(gangMemory, gangButton, ShownBus(), source, count);
-    return true;
+    return mixerModel.LoadMasterGangs(source, count);
 }
 
 void CMasterPanel::EditBusName(TAliasReadout* label) {
-    if (label) strips::EditLabel(*label, true);
+    if (!label) return;
+    const int side = label == labels[1] ? 1 : 0;
+    strips::EditLabel(*label, mixerModel, mixer::NameKind::Bus, ShownBus() + side);
 }

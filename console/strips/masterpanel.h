@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "console/controls/peakmeter.h"
-#include "console/strips/consolenames.h"
+#include "console/mixer/mixermodel.h"
 
 class CBusLabel;
-class CVelk1394;
 class IConsoleHost;
 class QWidget;
 class TAliasReadout;
@@ -24,10 +23,9 @@ struct ModelInfo;
 
 class CMasterPanel {
 public:
-    // Builds the section with its left edge at x and reads the values of
-    // busses 0 and 1. `caps` is not used.
-    CMasterPanel(int x, QWidget* owner, IConsoleHost& host, ConsoleNames& names, CVelk1394* device,
-                 const uint8_t* caps);
+    // Builds the section with its left edge at x, binds it to the model and
+    // reads the values of busses 0 and 1.
+    CMasterPanel(int x, QWidget* owner, IConsoleHost& host, mixer::MixerModel& model);
     ~CMasterPanel();
     CMasterPanel(const CMasterPanel&) = delete;
     CMasterPanel& operator=(const CMasterPanel&) = delete;
@@ -36,11 +34,12 @@ public:
     // nothing is written.
     void SetDisplayedBus(uint16_t bus);
     // The gang state of the two busses for every bus pair, to and from a
-    // session record; at most the memory's size is copied. A load shows the
-    // state at once; the bus switch that follows it reads the rest.
+    // session record, through the model; at most the memory's size is
+    // copied. A load shows the state at once; the bus switch that follows it
+    // reads the rest.
     bool SaveGangs(uint8_t* destination, int count);
     bool LoadGangs(const uint8_t* source, int count);
-    // A label's click: renames the bus shown, in the name table too.
+    // A label's click: renames the bus shown.
     void EditBusName(TAliasReadout* label);
 
     // Two busses shown; false on a model that mutes by pairs.
@@ -54,16 +53,18 @@ public:
     uint16_t displayedBus = 0;
     TAliasReadout* labels[2] = {};
     CBusLabel* busLabel = nullptr;
-    std::vector<uint8_t> gangMemory;  // one byte per bus pair, 1 engaged
     TBusOutFader* faders[2] = {};
-    ConsoleNames& names;  // the window's; busNames by bus number
+    mixer::MixerModel& mixerModel;
 
 private:
     void CreateBusLabel(QWidget* owner, IConsoleHost& host);
     // The fader, mute and label of bus `side` (0 left, 1 right).
-    void CreateBus(QWidget* owner, IConsoleHost& host, CVelk1394* device, int side);
+    void CreateBus(QWidget* owner, IConsoleHost& host, int side);
+    void FollowModel();
     void LinkGang(QWidget* owner, IConsoleHost& host);
     void CreateMeters(QWidget* owner, const ModelInfo& model);
     // The bus of the left fader: the pair whose gang state the button shows.
     uint16_t ShownBus() const;
+
+    mixer::Subscription subscription;
 };

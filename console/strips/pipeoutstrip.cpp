@@ -3,30 +3,24 @@
 #include "console/controls/aliasreadout.h"
 #include "console/controls/captionlabel.h"
 #include "console/controls/consolehost.h"
-#include "console/shell/modelinfo.h"
-#include "console/shell/modeltable.h"
+#include "console/model/modelinfo.h"
+#include "console/model/modeltable.h"
 #include "console/strips/bindings.h"
 
 namespace {
-
-// The playback fader stands 9 pixels further left in its strip than an
-// input fader, where the input strip has its meter.
-constexpr int kFaderShift = 9;
-// The label sits where the input strips have their pan knobs.
-constexpr int kLabelTop = 182;
-
+using desk::kPlaybackFaderShift;
+using desk::kSectionLabelTop;
 }  // namespace
 
-bool CPipeOutStrip::CreateControls(QWidget* owner, IConsoleHost& host, ConsoleNames& n, int x,
-                                   CVelk1394* d, bool fixed, uint16_t pipe, const uint8_t*) {
+bool CPipeOutStrip::CreateControls(QWidget* owner, IConsoleHost& host,
+                                   mixer::MixerModel& mixerModel, int x, bool fixed, uint16_t pipe) {
     const ModelInfo& model = host.Model();
     channel = pipe;
     fixedPipe = fixed;
     displayedBus = 0;
-    names = &n;
     // The playback pair is ganged whatever the model's gang width says.
     const bool leftOfPair = pipe % 2 == 0;
-    CreateCommonControls(owner, host, x, d, leftOfPair);
+    CreateCommonControls(owner, host, x, mixerModel, mixer::GangOwner::Playback, pipe);
 
     pairLabel = new CPipeLabel(owner);
     pairLabel->move(x, pairLabel->y());
@@ -40,32 +34,32 @@ bool CPipeOutStrip::CreateControls(QWidget* owner, IConsoleHost& host, ConsoleNa
 
     const uint16_t busIndex = fixedPipe ? 0 : pipe;
     fader = new TPipeOutFader(owner, host, faderReadout);
-    fader->move(fader->x() + x - kFaderShift, fader->y());
+    fader->move(fader->x() + x - kPlaybackFaderShift, fader->y());
     fader->pipeIndex = pipe;
-    fader->device = device;
+    fader->Bind(mixer);
     fader->busIndex = busIndex;
     fader->UpdateFromDriver();
 
     mute = new TPipeOutMute(owner, host);
     strips::ShiftInto(*mute, x);
     mute->pipeIndex = pipe;
-    mute->device = device;
+    mute->Bind(mixer);
     mute->busIndex = busIndex;
     mute->UpdateFromDriver();
     mute->HookChangesToDriver();
 
     if (leftOfPair) CreateGangButton(owner, host, x);
 
-    label = strips::MakeChannelLabel(owner, model, x + model.channelLabel.left, kLabelTop,
+    label = strips::MakeChannelLabel(owner, model, x + model.channelLabel.left, kSectionLabelTop,
                                      strips::kLabelWidth);
-    strips::ShowNameSlot(*label, strips::NameSlot(names->pipeNames, pipe));
+    strips::ShowName(*label, *mixer, mixer::NameKind::Pipe, pipe);
     label->clickHandler = [this](void*, char*) { EditPipeName(); };
+    FollowModel();
     return true;
 }
 
 void CPipeOutStrip::SetDisplayedBus(uint16_t bus) {
     if (!fader) return;  // a slot the model does not use
-    KeepGangState();
     displayedBus = bus;
     if (!fixedPipe) {
         channel = bus;
@@ -79,11 +73,16 @@ void CPipeOutStrip::SetDisplayedBus(uint16_t bus) {
     pairLabel->SetFrameIndex(bus / 2);
     ShowGangState(bus);
     // A fixed strip keeps its own pipe's name; the others take the new pipe's.
-    strips::ShowNameSlot(*label, strips::NameSlot(names->pipeNames, channel));
+    strips::ShowName(*label, *mixer, mixer::NameKind::Pipe, channel);
 }
 
 void CPipeOutStrip::EditPipeName() {
-    if (label) strips::EditLabel(*label, true);
+    if (label && mixer) strips::EditLabel(*label, *mixer, mixer::NameKind::Pipe, channel);
+}
+
+void CPipeOutStrip::OnName(mixer::NameKind kind, int index) {
+    if (label && kind == mixer::NameKind::Pipe && index == channel)
+        strips::ShowName(*label, *mixer, kind, index);
 }
 
 CBmpFader* CPipeOutStrip::StripFader() const { return fader; }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "console/strips/consolenames.h"
 #include "console/strips/strip.h"
 
 class CBmpKnob;
@@ -16,13 +15,13 @@ class TPipeOutMute;
 
 class CPipeOutStrip : public CStrip {
 public:
-    // Makes and binds the strip's controls at left edge x for `pipe` and
-    // reads their values from the hardware. A fixed strip keeps its pipe on
-    // bus switches. `caps` is not used.
-    bool CreateControls(QWidget* owner, IConsoleHost& host, ConsoleNames& names, int x,
-                        CVelk1394* device, bool fixedPipe, uint16_t pipe, const uint8_t* caps);
+    // Makes the strip's controls at left edge x for `pipe`, binds them to
+    // the model and reads their values from the hardware. A fixed strip
+    // keeps its pipe on bus switches.
+    bool CreateControls(QWidget* owner, IConsoleHost& host, mixer::MixerModel& model, int x,
+                        bool fixedPipe, uint16_t pipe);
     void SetDisplayedBus(uint16_t bus) override;
-    // The label's click: renames the pipe shown, in the name table too.
+    // The label's click: renames the pipe shown.
     void EditPipeName();
 
     CBmpFader* StripFader() const override;
@@ -34,5 +33,7 @@ public:
     TPipeOutMute* mute = nullptr;
     CBmpKnob* panKnob = nullptr;  // none on either model's desk
     CPipeLabel* pairLabel = nullptr;
-    ConsoleNames* names = nullptr;  // the window's; pipeNames by pipe number
+
+protected:
+    void OnName(mixer::NameKind kind, int index) override;
 };

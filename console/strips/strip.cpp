@@ -10,32 +10,29 @@
 #include "console/controls/faderreadout.h"
 #include "console/controls/gang.h"
 #include "console/controls/mute.h"
-#include "console/shell/modelinfo.h"
+#include "console/model/deskgeometry.h"
+#include "console/model/modelinfo.h"
 
 namespace {
 
-// The readout sits 9 pixels left of the model's readout column, centred
-// under the fader's thumb.
-constexpr int kReadoutShift = 9;
+using desk::kReadoutShift;
 
 // The work buffer of the label dialog: a whole label and room to spare.
 constexpr size_t kEditBufferBytes = 25;
-
-size_t Copied(size_t size, int count) { return std::min(size, size_t(std::max(count, 0))); }
 
 }  // namespace
 
 CStrip::~CStrip() = default;
 
-bool CStrip::CreateCommonControls(QWidget* owner, IConsoleHost& host, int x, CVelk1394* d,
-                                  bool withGangMemory) {
-    const ModelInfo& model = host.Model();
-    device = d;
-    gangMemory.clear();
-    // The bus count is taken as a 16-bit number, as the hardware counts busses.
-    if (withGangMemory) gangMemory.assign(uint16_t(model.busCount) / 2, 1);
+bool CStrip::CreateCommonControls(QWidget* owner, IConsoleHost& host, int x,
+                                  mixer::MixerModel& model, mixer::GangOwner owner_,
+                                  int strip) {
+    const ModelInfo& info = host.Model();
+    mixer = &model;
+    gangOwner = owner_;
+    gangStrip = model.HasGangMemory(owner_, strip) ? strip : -1;
     faderReadout = new TFaderReadout(owner);
-    const ModelRect& r = model.faderReadout;
+    const ModelRect& r = info.faderReadout;
     faderReadout->setGeometry(x + r.left - kReadoutShift, r.top, r.width, r.height);
     return true;
 }
@@ -43,20 +40,36 @@ bool CStrip::CreateCommonControls(QWidget* owner, IConsoleHost& host, int x, CVe
 void CStrip::CreateGangButton(QWidget* owner, IConsoleHost& host, int x) {
     gangButton = new TGang(owner, host);
     gangButton->move(gangButton->x() + x, gangButton->y());
+    gangButton->OnToggled([this](bool engaged) {
+        if (mixer && gangStrip >= 0)
+            mixer->SetGangEngaged(gangOwner, gangStrip, displayedBus / 2, engaged);
+    });
     StripFader()->gangButton = gangButton;
     StripMute()->gangButton = gangButton;
 }
 
+void CStrip::FollowModel() {
+    if (!mixer) return;
+    subscription = mixer->Subscribe([this](const mixer::Change& c) {
+        using Kind = mixer::Change::Kind;
+        if (c.kind == Kind::Gang && c.gangOwner == gangOwner && c.index == gangStrip &&
+            c.pair == displayedBus / 2 && gangButton)
+            gangButton->SetEngaged(c.value != 0);
+        else if (c.kind == Kind::Name)
+            OnName(c.nameKind, c.index);
+    });
+}
+
 bool CStrip::SaveGangs(uint8_t* destination, int count) {
-    if (gangMemory.empty()) return false;
-    strips::SaveGangMemory(gangMemory, gangButton, displayedBus, destination, count);
-    return true;
+    if (!mixer || gangStrip < 0) return false;
+    return gangOwner == mixer::GangOwner::Input ? mixer->SaveInputGangs(gangStrip, destination, count)
+                                                : mixer->SavePlaybackGangs(gangStrip, destination, count);
 }
 
 bool CStrip::LoadGangs(const uint8_t* source, int count) {
-    if (gangMemory.empty()) return false;
-    strips::LoadGangMemory(gangMemory, gangButton, displayedBus, source, count);
-    return true;
+    if (!mixer || gangStrip < 0) return false;
+    return gangOwner == mixer::GangOwner::Input ? mixer->LoadInputGangs(gangStrip, source, count)
+                                                : mixer->LoadPlaybackGangs(gangStrip, source, count);
 }
 
 void CStrip::LinkPartner(CStrip& other) {
@@ -70,14 +83,9 @@ void CStrip::LinkPartner(CStrip& other) {
     mute->gangButton = other.gangButton;
 }
 
-void CStrip::KeepGangState() {
-    if (!gangButton) return;
-    if (uint8_t* kept = strips::GangByte(gangMemory, displayedBus)) *kept = gangButton->Engaged();
-}
-
 void CStrip::ShowGangState(uint16_t bus) {
-    if (!gangButton) return;
-    if (const uint8_t* kept = strips::GangByte(gangMemory, bus)) gangButton->SetEngaged(*kept != 0);
+    if (!gangButton || !mixer || gangStrip < 0) return;
+    gangButton->SetEngaged(mixer->GangEngaged(gangOwner, gangStrip, bus / 2));
 }
 
 namespace strips {
@@ -97,41 +105,19 @@ TAliasReadout* MakeChannelLabel(QWidget* owner, const ModelInfo& model, int left
     return label;
 }
 
-void EditLabel(TAliasReadout& label, bool keepInStore) {
+void EditLabel(TAliasReadout& label, mixer::MixerModel& model, mixer::NameKind kind, int index) {
     char name[kEditBufferBytes];
     label.GetCaption(name);
     label.SetCaption(RunAliasDialog(label.parentWidget(), name));
-    // The store takes the whole label as shown, so a bus switch brings the
-    // same name back.
-    if (keepInStore && label.nameStore) label.GetCaption(label.nameStore);
+    // The model takes the whole label as shown, so a bus switch and a
+    // session bring the same name back.
+    label.GetCaption(name);
+    model.SetName(kind, index, name);
 }
 
-char* NameSlot(char (&table)[kNameSlots][kLabelBytes], uint16_t index) {
-    return index < kNameSlots ? table[index] : nullptr;
-}
-
-void ShowNameSlot(TAliasReadout& label, char* slot) {
-    label.SetCaption(slot ? slot : "");
-    label.nameStore = slot;
-}
-
-uint8_t* GangByte(std::vector<uint8_t>& memory, uint16_t bus) {
-    const size_t pair = bus / 2;
-    return pair < memory.size() ? &memory[pair] : nullptr;
-}
-
-void SaveGangMemory(std::vector<uint8_t>& memory, const TGang* button, uint16_t bus,
-                    uint8_t* destination, int count) {
-    if (button)
-        if (uint8_t* kept = GangByte(memory, bus)) *kept = button->Engaged();
-    std::memcpy(destination, memory.data(), Copied(memory.size(), count));
-}
-
-void LoadGangMemory(std::vector<uint8_t>& memory, TGang* button, uint16_t bus,
-                    const uint8_t* source, int count) {
-    std::memcpy(memory.data(), source, Copied(memory.size(), count));
-    if (button)
-        if (const uint8_t* kept = GangByte(memory, bus)) button->SetEngaged(*kept != 0);
+void ShowName(TAliasReadout& label, const mixer::MixerModel& model, mixer::NameKind kind,
+              int index) {
+    label.SetCaption(model.Name(kind, index).c_str());
 }
 
 }  // namespace strips

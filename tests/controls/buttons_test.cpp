@@ -61,7 +61,7 @@ TEST_F(ButtonTest, DrawsTheFrameOfItsState) {
         {"velkmutebutton", [](QWidget* w, IConsoleHost& h) { return new TMute(w, h); }, 19},
         {"velksolobutton", [](QWidget* w, IConsoleHost& h) { return new TSolo(w, h); }, 19},
         {"velkgangbutton", [](QWidget* w, IConsoleHost& h) { return new TGang(w, h); }, 19},
-        {"velksettingsbutton", [](QWidget* w, IConsoleHost& h) { return new TSettings(w, h); }, 24},
+        {"velksettingsbutton", [](QWidget* w, IConsoleHost& h) { return new TSettingsButton(w, h); }, 24},
         {"velkloadbutton", [](QWidget* w, IConsoleHost& h) { return new TLoad(w, h); }, 24},
         {"velksavebutton", [](QWidget* w, IConsoleHost& h) { return new TSave(w, h); }, 24},
     };
@@ -92,7 +92,7 @@ TEST_F(ButtonTest, PlacesThemselvesFromTheModel) {
     };
     const Row rows[] = {
         {new TMute(&window, host), {14, 214, 46, 19}},    {new TSolo(&window, host), {14, 193, 46, 19}},
-        {new TGang(&window, host), {42, 489, 46, 19}},    {new TSettings(&window, host), {572, 52, 70, 24}},
+        {new TGang(&window, host), {42, 489, 46, 19}},    {new TSettingsButton(&window, host), {572, 52, 70, 24}},
         {new TLoad(&window, host), {572, 80, 70, 24}},    {new TSave(&window, host), {572, 108, 70, 24}},
         {new TSave(&window, cb12), {680, 108, 70, 24}},
     };
@@ -177,7 +177,7 @@ TEST_F(ButtonTest, PanelButtonRunsItsActionOnlyWhenReleasedOverIt) {
         const char* action;
     };
     const Row rows[] = {
-        {[&] { return Make<TSettings>(); }, "settings"},
+        {[&] { return Make<TSettingsButton>(); }, "settings"},
         {[&] { return Make<TLoad>(); }, "load"},
         {[&] { return Make<TSave>(); }, "save"},
     };

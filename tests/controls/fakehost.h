@@ -8,7 +8,7 @@
 
 #include "console/controls/bmptabbar.h"
 #include "console/controls/consolehost.h"
-#include "console/shell/modeltable.h"
+#include "console/model/modeltable.h"
 #include "device/wire.h"
 
 class FakeHost : public IConsoleHost {

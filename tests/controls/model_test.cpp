@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "console/shell/modeltable.h"
+#include "console/model/modeltable.h"
 #include "device/wire.h"
 
 namespace {

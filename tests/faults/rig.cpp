@@ -45,16 +45,16 @@ QString Rig::EarlierFile() const {
 bool Rig::PrepareEarlierAndNewer() {
     TConsoleForm* form = OpenConsole();
     if (!form) return false;
-    form->SetInputName(0, kEarlierName);
+    form->Mixer().SetInputName(0, kEarlierName);
     form->MeterPing();  // a close stores the session only after an answered poll
     if (!form->SessionFiles()->SaveSessionFile(EarlierFile())) return false;
     CloseConsole();
     form = OpenConsole();
     if (!form) return false;
     char name[22] = {};
-    form->GetInputName(0, name);
+    form->Mixer().GetInputName(0, name);
     if (std::string(name) != kEarlierName) return false;
-    form->SetInputName(0, kNewerName);
+    form->Mixer().SetInputName(0, kNewerName);
     form->MeterPing();
     return true;
 }
@@ -65,7 +65,7 @@ std::string Rig::NameAtNextStart(int& badCrcBoxes) {
     badCrcBoxes = BoxesSaying(session::kBadCrcText) - before;
     if (!form) return "(no console)";
     char name[22] = {};
-    form->GetInputName(0, name);
+    form->Mixer().GetInputName(0, name);
     form->SetLookOnly(true);
     CloseConsole();
     return name;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "console/sessions/sessionrecord.h"
-#include "console/shell/modeltable.h"
+#include "console/model/modeltable.h"
 #include "device/velk1394.h"
 #include "tests/sessions/fake_host.h"
 #include "tests/sessions/tap_link.h"

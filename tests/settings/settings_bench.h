@@ -1,6 +1,7 @@
 // A settings dialog on a simulated CB8 or CB12 in this process, as the
-// console opens it: the device reached through a tapping link, the
-// console's copy of the flag word, and the dialog of the model.
+// console opens it: the device reached through a tapping link, the mixer
+// model with the console's copy of the flag word, and the dialog of the
+// model.
 #pragma once
 
 #include <QAbstractButton>
@@ -13,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/mixer/mixermodel.h"
+#include "console/model/modeltable.h"
 #include "console/settings/settingsdialog.h"
 #include "tests/settings/tapped_link.h"
 #include "tests/support/sim_interface.h"
@@ -40,15 +43,24 @@ public:
     }
 
     CVelk1394& Device() { return *list.GetDevice(0); }
+    // The console's model of the interface; its flag copy starts at 0.
+    mixer::MixerModel& Mixer() {
+        if (!mixerModel) {
+            const ModelInfo* model = FindModel(Device().ModelName());
+            if (!model) throw std::runtime_error("not a model of the table");
+            mixerModel = std::make_unique<mixer::MixerModel>(&Device(), *model);
+        }
+        return *mixerModel;
+    }
     coralsim::Interface& Sim() { return sim.Sim(); }
     TappedLink& Tap() { return tap; }
 
     // The model's dialog, not yet filled.
     TSettingsDialog& Make() {
         if (sim.Sim().GetModel() == coralsim::Model::CB8)
-            dialog = std::make_unique<TCB8SettingsDialog>(nullptr, Device(), interfaceFlags);
+            dialog = std::make_unique<TCB8SettingsDialog>(nullptr, Mixer());
         else
-            dialog = std::make_unique<TCB12SettingsDialog>(nullptr, Device(), interfaceFlags);
+            dialog = std::make_unique<TCB12SettingsDialog>(nullptr, Mixer());
         return *dialog;
     }
     // Made and filled, with what was sent so far forgotten.
@@ -88,12 +100,11 @@ public:
         return testjson::IntAt(sim.Sim().StateJson(), path);
     }
 
-    uint32_t interfaceFlags = 0;
-
 private:
     testsupport::SimInterface sim;
     TappedLink tap;
     CVelk1394List list;
+    std::unique_ptr<mixer::MixerModel> mixerModel;
     std::unique_ptr<TSettingsDialog> dialog;
 };
 

@@ -186,18 +186,18 @@ INSTANTIATE_TEST_SUITE_P(Settings, BufferRange, ::testing::ValuesIn(kRangeCases)
 TEST(DigitalFormat, SetsAndClearsBit1InTheConsolesCopyAndTheInterface) {
     SettingsBench bench(Model::CB8);
     ASSERT_TRUE(bench.Device().SetFlags(wire::kFlagApplied));
-    bench.interfaceFlags = 0xDEAD0000;  // the console's copy is read afresh
+    bench.Mixer().SetInterfaceFlags(0xDEAD0000);  // the console's copy is read afresh
     bench.Open();
     auto* format = bench.Find<CRadioGroup>("SpdifFormat");
-    EXPECT_EQ(bench.interfaceFlags, wire::kFlagApplied);
+    EXPECT_EQ(bench.Mixer().InterfaceFlags(), wire::kFlagApplied);
     EXPECT_EQ(format->ItemIndex(), 0);
 
     bench.Click(format->Item(1));
-    EXPECT_EQ(bench.interfaceFlags, wire::kFlagApplied | wire::kFlagProfessional);
+    EXPECT_EQ(bench.Mixer().InterfaceFlags(), wire::kFlagApplied | wire::kFlagProfessional);
     EXPECT_EQ(bench.State("flags"), wire::kFlagApplied | wire::kFlagProfessional);
 
     bench.Click(format->Item(0));
-    EXPECT_EQ(bench.interfaceFlags, wire::kFlagApplied);
+    EXPECT_EQ(bench.Mixer().InterfaceFlags(), wire::kFlagApplied);
     EXPECT_EQ(bench.State("flags"), wire::kFlagApplied);
 
     const auto sent = bench.Tap().Sent(wire::op::kSetClearFlags);
@@ -213,7 +213,7 @@ TEST(DigitalFormat, ProfessionalIsReadBack) {
     ASSERT_TRUE(bench.Device().SetFlags(wire::kFlagProfessional));
     bench.Open();
     EXPECT_EQ(bench.Find<CRadioGroup>("SpdifFormat")->ItemIndex(), 1);
-    EXPECT_EQ(bench.interfaceFlags, wire::kFlagProfessional);
+    EXPECT_EQ(bench.Mixer().InterfaceFlags(), wire::kFlagProfessional);
 }
 
 struct DigitalPageCase {

@@ -80,7 +80,7 @@ TEST_F(ConsoleTest, QuickSaveWithoutASessionNameDoesNothing) {
 TEST_F(ConsoleTest, QuickSaveWritesTheSessionFileAgain) {
     TConsoleForm& console = Open(coralsim::Model::CB8);
     const QString path = console.ProgramsFolder() + QStringLiteral("/take.CB8session");
-    console.SetSessionName(path.toStdString());
+    console.Mixer().SetSessionName(path.toStdString());
     console.UpdateCaption();
     const QString caption = console.windowTitle();
     QTest::keyClick(console.MasterSection()->faders[0], Qt::Key_F);

@@ -28,7 +28,7 @@ class CaptionTest : public ConsoleTest, public testing::WithParamInterface<Capti
 
 TEST_P(CaptionTest, ShowsTheModelAndTheSessionsFileName) {
     TConsoleForm& console = Open(GetParam().model);
-    console.SetSessionName(GetParam().sessionName);
+    console.Mixer().SetSessionName(GetParam().sessionName);
     console.UpdateCaption();
     EXPECT_EQ(QString::fromUtf8(GetParam().caption), console.windowTitle());
 }
@@ -208,7 +208,7 @@ TEST_F(ConsoleTest, SettingsButtonOpensTheModelsDialogAndKeepsItsPage) {
     console.move(100, 50);
     QWidget* settingsButton = nullptr;
     for (QWidget* child : console.findChildren<QWidget*>())
-        if (dynamic_cast<TSettings*>(child)) settingsButton = child;
+        if (dynamic_cast<TSettingsButton*>(child)) settingsButton = child;
     ASSERT_NE(nullptr, settingsButton);
 
     int ticksWhileOpen = 0;

@@ -209,7 +209,7 @@ TEST(StripBindings, APairMuteSwitchesBothBussesOfThePair) {
         EXPECT_EQ(desk.master->TwoBusses(), row.busPairMute == 0);
         EXPECT_EQ(desk.master->gangButton != nullptr, row.busPairMute == 0);
         desk.SelectBus(4);
-        if (desk.master->gangButton) desk.master->gangButton->SetEngaged(false);
+        if (desk.master->gangButton) QTest::mouseClick(desk.master->gangButton, Qt::LeftButton);
         desk.tap.requests.clear();
         QTest::mouseClick(desk.master->mutes[0], Qt::LeftButton);
         std::vector<int32_t> written;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "console/shell/modeltable.h"
+#include "console/model/modeltable.h"
 #include "platform/bitmaps.h"
 #include "tests/tools/json_lite.h"
 
@@ -44,26 +44,30 @@ Desk::Desk(uint32_t modelCode, const std::function<void(FakeHost&, CVelk1394&)>&
     device->Open();
     if (prepare) prepare(host, *device);
     const ModelInfo& model = host.Model();
+    mixer = std::make_unique<mixer::MixerModel>(device, model);
+    char name[32];
     for (int i = 0; i < 12; ++i) {
-        std::snprintf(names.inputNames[i], kLabelBytes, "IN %d", i + 1);
-        std::snprintf(names.pipeNames[i], kLabelBytes, "PLAY %d", i + 1);
-        std::snprintf(names.busNames[i], kLabelBytes, "OUT %d", i + 1);
+        std::snprintf(name, sizeof name, "IN %d", i + 1);
+        mixer->SetInputName(i, name);
+        std::snprintf(name, sizeof name, "PLAY %d", i + 1);
+        mixer->SetPipeName(i, name);
+        std::snprintf(name, sizeof name, "OUT %d", i + 1);
+        mixer->SetBusName(i, name);
     }
-    const uint8_t* caps = device->Caps();
     int x = 0;
     for (int input = 0; input < model.inputStripCount; ++input, x += model.stripPitch)
-        inputs[size_t(input)].CreateControls(&window, host, names, x, device, uint16_t(input), caps);
+        inputs[size_t(input)].CreateControls(&window, host, *mixer, x, uint16_t(input));
     for (int input = 0; input < model.inputStripCount; input += 2) {
         inputs[size_t(input)].LinkPartner(inputs[size_t(input) + 1]);
         inputs[size_t(input) + 1].LinkPartner(inputs[size_t(input)]);
     }
     x += model.inputGap;
-    playback[0].CreateControls(&window, host, names, x, device, false, 0, caps);
-    playback[1].CreateControls(&window, host, names, x + model.stripPitch, device, false, 1, caps);
+    playback[0].CreateControls(&window, host, *mixer, x, false, 0);
+    playback[1].CreateControls(&window, host, *mixer, x + model.stripPitch, false, 1);
     playback[0].LinkPartner(playback[1]);
     playback[1].LinkPartner(playback[0]);
     x += 2 * model.stripPitch + model.masterOffset;
-    master = std::make_unique<CMasterPanel>(x, &window, host, names, device, caps);
+    master = std::make_unique<CMasterPanel>(x, &window, host, *mixer);
     SelectBus(0);
     window.show();
     tap.requests.clear();

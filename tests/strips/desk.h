@@ -1,8 +1,8 @@
 // A desk as the console window builds it: every input strip of the model,
 // the two playback strips and the master section, bound to a simulated
-// interface in this process, linked in gang pairs and switched to bus 0.
-// Every request of the controls passes a tap, and the interface's state is
-// there to read back.
+// interface in this process through the mixer model, linked in gang pairs
+// and switched to bus 0. Every request of the controls passes a tap, and the
+// interface's state is there to read back.
 #pragma once
 
 #include <QImage>
@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "console/mixer/mixermodel.h"
 #include "console/strips/bindings.h"
 #include "console/strips/businstrip.h"
 #include "console/strips/masterpanel.h"
@@ -58,7 +59,8 @@ public:
     TapLink tap;
     std::unique_ptr<CVelk1394List> list;
     CVelk1394* device = nullptr;
-    ConsoleNames names;
+    // Made after `prepare` ran on the model record copy.
+    std::unique_ptr<mixer::MixerModel> mixer;
     // The window before the strips: its children outlive the strips' meters.
     DeskWindow window;
     std::array<CBusInStrip, 16> inputs;

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "console/controls/aliasreadout.h"
@@ -33,31 +35,42 @@ platform::ScopedDialogAnswer Answer(const char* text) {
 struct Row {
     const char* name;
     TAliasReadout* (*label)(Desk&);
-    char* (*store)(Desk&);  // the table entry that takes the name; null: none
+    mixer::NameKind kind;  // the model's name that takes the new one
+    int index;
     Qt::MouseButton button;
     const char* typed;  // null: Cancel
 };
 
+using mixer::NameKind;
+
 const Row kRows[] = {
-    {"input 3", [](Desk& d) { return d.inputs[3].label; }, nullptr, Qt::LeftButton, kLongName},
-    {"left playback", [](Desk& d) { return d.playback[0].label; },
-     [](Desk& d) -> char* { return d.names.pipeNames[4]; }, Qt::LeftButton, kLongName},
-    {"right playback", [](Desk& d) { return d.playback[1].label; },
-     [](Desk& d) -> char* { return d.names.pipeNames[5]; }, Qt::RightButton, "DAW R"},
-    {"left master", [](Desk& d) { return d.master->labels[0]; },
-     [](Desk& d) -> char* { return d.names.busNames[4]; }, Qt::LeftButton, kLongName},
-    {"right master", [](Desk& d) { return d.master->labels[1]; },
-     [](Desk& d) -> char* { return d.names.busNames[5]; }, Qt::RightButton, "Phones"},
-    {"left master, cancelled", [](Desk& d) { return d.master->labels[0]; },
-     [](Desk& d) -> char* { return d.names.busNames[4]; }, Qt::LeftButton, nullptr},
+    {"input 3", [](Desk& d) { return d.inputs[3].label; }, NameKind::Input, 3, Qt::LeftButton, kLongName},
+    {"left playback", [](Desk& d) { return d.playback[0].label; }, NameKind::Pipe, 4, Qt::LeftButton,
+     kLongName},
+    {"right playback", [](Desk& d) { return d.playback[1].label; }, NameKind::Pipe, 5,
+     Qt::RightButton, "DAW R"},
+    {"left master", [](Desk& d) { return d.master->labels[0]; }, NameKind::Bus, 4, Qt::LeftButton,
+     kLongName},
+    {"right master", [](Desk& d) { return d.master->labels[1]; }, NameKind::Bus, 5, Qt::RightButton,
+     "Phones"},
+    {"left master, cancelled", [](Desk& d) { return d.master->labels[0]; }, NameKind::Bus, 4,
+     Qt::LeftButton, nullptr},
 };
+
+// Every name the model keeps, kind by kind.
+std::vector<std::string> AllNames(const mixer::MixerModel& model) {
+    std::vector<std::string> names;
+    for (NameKind kind : {NameKind::Input, NameKind::Pipe, NameKind::Bus})
+        for (int i = 0; i < mixer::kNameSlots; ++i) names.push_back(model.Name(kind, i));
+    return names;
+}
 
 TEST(StripLabels, TheDialogRenamesTheChannelShown) {
     for (const Row& row : kRows) {
         Desk desk(wire::kModelCodeCB8);
         desk.SelectBus(4);
         TAliasReadout& label = *row.label(desk);
-        const ConsoleNames before = desk.names;
+        const std::vector<std::string> before = AllNames(*desk.mixer);
         const QString old = label.text();
         const std::string renamed = row.typed ? row.typed : old.toStdString();
         {
@@ -67,24 +80,21 @@ TEST(StripLabels, TheDialogRenamesTheChannelShown) {
         }
         EXPECT_EQ(label.text().toStdString(), renamed) << row.name;
 
-        // Only the one entry of the name tables changes, and takes the
-        // whole name.
-        ConsoleNames expected = before;
-        if (row.store) {
-            const ptrdiff_t at = row.store(desk) - reinterpret_cast<char*>(&desk.names);
-            std::snprintf(reinterpret_cast<char*>(&expected) + at, kLabelBytes, "%s", renamed.c_str());
-        }
-        EXPECT_EQ(std::memcmp(&desk.names, &expected, sizeof expected), 0) << row.name;
+        // Only the one name of the model changes, and takes the whole name.
+        std::vector<std::string> expected = before;
+        expected[size_t(int(row.kind) * mixer::kNameSlots + row.index)] = renamed;
+        EXPECT_EQ(AllNames(*desk.mixer), expected) << row.name;
 
         desk.SelectBus(0);
-        // An input keeps its name in its label; the others show pipe or bus 0.
-        EXPECT_EQ(label.text() == QString::fromStdString(renamed), !row.store) << row.name;
+        // An input keeps its name; the others show pipe or bus 0.
+        EXPECT_EQ(label.text() == QString::fromStdString(renamed), row.kind == NameKind::Input)
+            << row.name;
         desk.SelectBus(4);
         EXPECT_EQ(label.text().toStdString(), renamed) << row.name << ": back on busses 4 and 5";
     }
 }
 
-TEST(StripLabels, AnInputsNameIsReadAndSetThroughItsLabel) {
+TEST(StripLabels, AnInputsNameIsReadAndSetThroughTheModel) {
     Desk desk(wire::kModelCodeCB12);
     char name[kLabelBytes];
     desk.inputs[11].GetName(name);
@@ -93,7 +103,23 @@ TEST(StripLabels, AnInputsNameIsReadAndSetThroughItsLabel) {
     EXPECT_EQ(desk.inputs[11].label->text(), kLongName);
     desk.inputs[11].GetName(name);
     EXPECT_STREQ(name, kLongName);
-    EXPECT_STREQ(desk.names.inputNames[11], "IN 12");
+    EXPECT_EQ(desk.mixer->Name(NameKind::Input, 11), kLongName);
+}
+
+// A name the session routines give the model reaches the label showing it,
+// and no other.
+TEST(StripLabels, ANameGivenToTheModelIsShownWhereItsChannelIs) {
+    Desk desk(wire::kModelCodeCB8);
+    desk.SelectBus(4);
+    desk.mixer->SetPipeName(5, "Click");
+    desk.mixer->SetBusName(4, "Cue");
+    desk.mixer->SetInputName(2, "Kick");
+    desk.mixer->SetPipeName(0, "unseen");
+    EXPECT_EQ(desk.playback[1].label->text(), "Click");
+    EXPECT_EQ(desk.playback[0].label->text(), "PLAY 5");
+    EXPECT_EQ(desk.master->labels[0]->text(), "Cue");
+    EXPECT_EQ(desk.master->labels[1]->text(), "OUT 6");
+    EXPECT_EQ(desk.inputs[2].label->text(), "Kick");
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ void GalleryDesk::BuildTabRow() {
 }
 
 void GalleryDesk::BuildCommandColumn() {
-    auto* settings = new TSettings(this, *this);
+    auto* settings = new TSettingsButton(this, *this);
     new TLoad(this, *this);
     new TSave(this, *this);
     settings->BtnMouseDown(Qt::LeftButton);  // the pressed frame

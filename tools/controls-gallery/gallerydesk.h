@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/controls/consolehost.h"
-#include "console/shell/modeltable.h"
+#include "console/model/modeltable.h"
 
 class CBmpFader;
 class CBmpTabBar;

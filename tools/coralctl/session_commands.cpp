@@ -10,7 +10,7 @@
 
 #include "console/sessions/capture.h"
 #include "console/sessions/flashsession.h"
-#include "console/shell/modeltable.h"
+#include "console/model/modeltable.h"
 #include "tools/coralctl/session_host.h"
 #include "tools/coralctl/session_text.h"
 

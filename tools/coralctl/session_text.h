@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/sessions/sessionrecord.h"
-#include "console/shell/modelinfo.h"
+#include "console/model/modelinfo.h"
 
 namespace coralctl {
 

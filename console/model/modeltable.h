@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/shell/modelinfo.h"
+#include "console/model/modelinfo.h"
 
 extern const std::array<ModelInfo, 2> modelTable;
 

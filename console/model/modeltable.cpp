@@ -1,4 +1,4 @@
-#include "console/shell/modeltable.h"
+#include "console/model/modeltable.h"
 
 #include <cstring>
 
@@ -8,10 +8,12 @@ namespace {
 
 // Both models share the strip geometry; they differ in counts, in the
 // command-button column and in their names.
-constexpr ModelInfo MakeModel(const char (&name)[20], int32_t analog, int32_t digital,
+template <size_t N>
+constexpr ModelInfo MakeModel(const char (&name)[N], int32_t analog, int32_t digital,
                               int32_t commandLeft) {
+    static_assert(N <= sizeof(ModelInfo::name));
     ModelInfo m{};
-    for (int i = 0; i < 20; ++i) m.name[i] = name[i];
+    for (size_t i = 0; i < N; ++i) m.name[i] = name[i];
     m.analogInputs = analog;
     m.analogOutputs = analog;
     m.digitalInputs = digital;
@@ -38,9 +40,6 @@ constexpr ModelInfo MakeModel(const char (&name)[20], int32_t analog, int32_t di
     return m;
 }
 
-constexpr char kCB8Name[20] = "CoralBeam8";
-constexpr char kCB12Name[20] = "CoralBeam12";
-
 const ModelLayout kLayouts[] = {
     {wire::kModelCodeCB8, "CB8background", 785, 777, 760, 5, "cb8tabs",
      {124, 271, 418, 565, 712, 0}, 656, "cb8pipes", "cb8busses", 551, 659},
@@ -56,8 +55,8 @@ const ModelLayout kUnknownLayout = {0, nullptr, 785, 777, 760, 5, "cb8tabs",
 }  // namespace
 
 const std::array<ModelInfo, 2> modelTable = {
-    MakeModel(kCB8Name, 8, 2, 572),
-    MakeModel(kCB12Name, 12, 0, 680),
+    MakeModel(wire::kModelNameCB8, 8, 2, 572),
+    MakeModel(wire::kModelNameCB12, 12, 0, 680),
 };
 
 const ModelInfo* FindModel(const char* modelName) {

@@ -1,0 +1,495 @@
+#include "console/mixer/mixermodel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "console/sessions/capture.h"
+#include "console/sessions/flashsession.h"
+#include "device/velk1394.h"
+
+namespace mixer {
+
+// ---------------------------------------------------------------- subscriptions
+
+// Listeners in the order they came. A listener that leaves while changes are
+// being announced is only blanked, so the announcement's walk stays valid;
+// one that joins meanwhile hears the next change.
+struct Subscription::Registry {
+    struct Entry {
+        int id;
+        Listener listener;
+    };
+    std::vector<Entry> entries;
+    int nextId = 1;
+    int announcing = 0;
+
+    void Remove(int id) {
+        for (Entry& e : entries)
+            if (e.id == id) e.listener = nullptr;
+        if (announcing == 0)
+            std::erase_if(entries, [](const Entry& e) { return !e.listener; });
+    }
+};
+
+Subscription::Subscription(std::weak_ptr<Registry> r, int i) : registry(std::move(r)), id(i) {}
+Subscription::~Subscription() { Reset(); }
+Subscription::Subscription(Subscription&& other) noexcept
+    : registry(std::move(other.registry)), id(other.id) {
+    other.id = 0;
+}
+Subscription& Subscription::operator=(Subscription&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        registry = std::move(other.registry);
+        id = other.id;
+        other.id = 0;
+    }
+    return *this;
+}
+void Subscription::Reset() {
+    if (auto r = registry.lock()) r->Remove(id);
+    registry.reset();
+    id = 0;
+}
+
+// ---------------------------------------------------------------- cells
+
+bool IsMonitor(Param param) { return param <= Param::MonitorSolo; }
+
+bool IsSwitch(Param param) {
+    return param == Param::MonitorMute || param == Param::MonitorSolo ||
+           param == Param::PipeMute || param == Param::BusMute;
+}
+
+namespace {
+
+int32_t SendCell(CVelk1394& d, const Cell& c, int32_t v) {
+    switch (c.param) {
+        case Param::MonitorGain: return d.SetMonitorGain(c.channel, c.bus, v);
+        case Param::MonitorPan: return d.SetMonitorPan(c.channel, c.bus, v);
+        case Param::MonitorMute: return d.SetMonitorMute(c.channel, c.bus, v);
+        case Param::MonitorSolo: return d.SetMonitorSolo(c.channel, c.bus, v);
+        case Param::PipeGain: return d.SetPipeOutGain(c.channel, v);
+        case Param::PipeMute: return d.SetPipeOutMute(c.channel, v);
+        case Param::BusGain: return d.SetBusOutGain(c.channel, v);
+        case Param::BusMute: return d.SetBusOutMute(c.channel, v);
+    }
+    return 0;
+}
+
+void ReadCell(CVelk1394& d, const Cell& c, int32_t& v) {
+    switch (c.param) {
+        case Param::MonitorGain: d.GetMonitorGain(c.channel, c.bus, v); return;
+        case Param::MonitorPan: d.GetMonitorPan(c.channel, c.bus, v); return;
+        case Param::MonitorMute: d.GetMonitorMute(c.channel, c.bus, v); return;
+        case Param::MonitorSolo: d.GetMonitorSolo(c.channel, c.bus, v); return;
+        case Param::PipeGain: d.GetPipeOutGain(c.channel, v); return;
+        case Param::PipeMute: d.GetPipeOutMute(c.channel, v); return;
+        case Param::BusGain: d.GetBusOutGain(c.channel, v); return;
+        case Param::BusMute: d.GetBusOutMute(c.channel, v); return;
+    }
+}
+
+void CopyName(char* destination, const char* source) {
+    std::strncpy(destination, source ? source : "", kNameBytes - 1);
+    destination[kNameBytes - 1] = '\0';
+}
+
+size_t Copied(size_t size, int count) { return std::min(size, size_t(std::max(count, 0))); }
+
+}  // namespace
+
+MixerModel::MixerModel(CVelk1394* d, const ModelInfo& m)
+    : device(d), model(m), registry(std::make_shared<Subscription::Registry>()) {
+    // The bus count is taken as a 16-bit number, as the hardware counts busses.
+    const size_t pairs = uint16_t(model.busCount) / 2;
+    if (model.HasGangButtons())
+        for (int input = 0; input + 1 < model.inputStripCount && input < kMaxChannels; input += 2)
+            inputGangs[size_t(input)].assign(pairs, 1);
+    // The playback pair is ganged whatever the model's gang width says.
+    playbackGangs.assign(pairs, 1);
+    masterGangs.assign(pairs, 1);
+}
+
+MixerModel::~MixerModel() = default;
+
+Subscription MixerModel::Subscribe(Listener listener) {
+    const int id = registry->nextId++;
+    registry->entries.push_back({id, std::move(listener)});
+    return Subscription(registry, id);
+}
+
+void MixerModel::Announce(const Change& change) {
+    Subscription::Registry& r = *registry;
+    ++r.announcing;
+    // Those who join while this change is told hear the next one.
+    const size_t count = r.entries.size();
+    for (size_t i = 0; i < count; ++i)
+        if (r.entries[i].listener) {
+            const Listener listener = r.entries[i].listener;
+            listener(change);
+        }
+    if (--r.announcing == 0)
+        std::erase_if(r.entries, [](const Subscription::Registry::Entry& e) { return !e.listener; });
+}
+
+MixerModel::Slot* MixerModel::SlotOf(const Cell& cell) {
+    return const_cast<Slot*>(std::as_const(*this).SlotOf(cell));
+}
+
+const MixerModel::Slot* MixerModel::SlotOf(const Cell& cell) const {
+    const auto p = size_t(cell.param);
+    if (cell.channel >= kMaxChannels) return nullptr;
+    if (IsMonitor(cell.param))
+        return cell.bus < kMaxChannels ? &monitor[p][cell.channel][cell.bus] : nullptr;
+    return &strips[p - 4][cell.channel];
+}
+
+int32_t MixerModel::Value(const Cell& cell) const {
+    const Slot* slot = SlotOf(cell);
+    return slot ? slot->value : 0;
+}
+
+bool MixerModel::Known(const Cell& cell) const {
+    const Slot* slot = SlotOf(cell);
+    return slot && slot->known;
+}
+
+void MixerModel::Keep(const Cell& cell, int32_t value) {
+    Slot* slot = SlotOf(cell);
+    if (!slot) return;
+    const bool changed = !slot->known || slot->value != value;
+    slot->value = value;
+    slot->known = true;
+    if (!changed) return;
+    Change change;
+    change.kind = Change::Kind::Cell;
+    change.cell = cell;
+    change.value = value;
+    Announce(change);
+}
+
+int32_t MixerModel::Read(const Cell& cell) {
+    if (!device) return 0;
+    int32_t value = 0;
+    ReadCell(*device, cell, value);
+    if (IsSwitch(cell.param)) value = value != 0 ? 1 : 0;
+    Keep(cell, value);
+    return value;
+}
+
+void MixerModel::Write(const Cell& cell, int32_t value) {
+    if (!device) return;
+    SendCell(*device, cell, value);
+    // A model that shows one mute per bus pair mutes both busses of it.
+    const bool pairMute = cell.param == Param::BusMute && model.busPairMute != 0;
+    if (pairMute) SendCell(*device, Cell{Param::BusMute, uint16_t(cell.channel + 1), 0}, value);
+    Keep(cell, value);
+    if (pairMute) Keep(Cell{Param::BusMute, uint16_t(cell.channel + 1), 0}, value);
+}
+
+// ---------------------------------------------------------------- names
+
+char* MixerModel::NameSlot(NameKind kind, int index) {
+    // Input names exist for the model's inputs only; pipe and bus names for
+    // every slot, as the session record carries them.
+    const int limit = kind == NameKind::Input ? std::min(model.inputStripCount, kNameSlots)
+                                              : kNameSlots;
+    if (index < 0 || index >= limit) return nullptr;
+    return names[int(kind)][index];
+}
+
+std::string MixerModel::Name(NameKind kind, int index) const {
+    const char* slot = const_cast<MixerModel*>(this)->NameSlot(kind, index);
+    return slot ? std::string(slot) : std::string();
+}
+
+void MixerModel::SetName(NameKind kind, int index, const char* name) {
+    char* slot = NameSlot(kind, index);
+    if (!slot) return;
+    char copy[kNameBytes];
+    CopyName(copy, name);
+    if (std::strcmp(copy, slot) == 0) return;
+    std::memcpy(slot, copy, kNameBytes);
+    Change change;
+    change.kind = Change::Kind::Name;
+    change.nameKind = kind;
+    change.index = index;
+    Announce(change);
+}
+
+void MixerModel::GetInputName(int input, char* buffer) {
+    CopyName(buffer, Name(NameKind::Input, input).c_str());
+}
+void MixerModel::SetInputName(int input, const char* name) { SetName(NameKind::Input, input, name); }
+void MixerModel::GetPipeName(int pipe, char* buffer) {
+    CopyName(buffer, Name(NameKind::Pipe, pipe).c_str());
+}
+void MixerModel::SetPipeName(int pipe, const char* name) { SetName(NameKind::Pipe, pipe, name); }
+void MixerModel::GetBusName(int bus, char* buffer) {
+    CopyName(buffer, Name(NameKind::Bus, bus).c_str());
+}
+void MixerModel::SetBusName(int bus, const char* name) { SetName(NameKind::Bus, bus, name); }
+
+// ---------------------------------------------------------------- gangs
+
+std::vector<uint8_t>* MixerModel::GangMemory(GangOwner owner, int strip) {
+    return const_cast<std::vector<uint8_t>*>(std::as_const(*this).GangMemory(owner, strip));
+}
+
+const std::vector<uint8_t>* MixerModel::GangMemory(GangOwner owner, int strip) const {
+    const std::vector<uint8_t>* memory = nullptr;
+    switch (owner) {
+        case GangOwner::Input:
+            if (strip >= 0 && strip < model.inputStripCount && strip < kMaxChannels)
+                memory = &inputGangs[size_t(strip)];
+            break;
+        case GangOwner::Playback:
+            if (strip == 0) memory = &playbackGangs;
+            break;
+        case GangOwner::Master: memory = &masterGangs; break;
+    }
+    return memory && !memory->empty() ? memory : nullptr;
+}
+
+bool MixerModel::HasGangMemory(GangOwner owner, int strip) const {
+    return GangMemory(owner, strip) != nullptr;
+}
+
+bool MixerModel::GangEngaged(GangOwner owner, int strip, int pair) const {
+    const std::vector<uint8_t>* memory = GangMemory(owner, strip);
+    return memory && pair >= 0 && size_t(pair) < memory->size() && (*memory)[size_t(pair)] != 0;
+}
+
+void MixerModel::SetGangEngaged(GangOwner owner, int strip, int pair, bool engaged) {
+    std::vector<uint8_t>* memory = GangMemory(owner, strip);
+    if (!memory || pair < 0 || size_t(pair) >= memory->size()) return;
+    uint8_t& kept = (*memory)[size_t(pair)];
+    if (kept == uint8_t(engaged)) return;
+    kept = uint8_t(engaged);
+    Change change;
+    change.kind = Change::Kind::Gang;
+    change.gangOwner = owner;
+    change.index = strip;
+    change.pair = pair;
+    change.value = engaged ? 1 : 0;
+    Announce(change);
+}
+
+bool MixerModel::SaveGangs(GangOwner owner, int strip, uint8_t* destination, int count) {
+    const std::vector<uint8_t>* memory = GangMemory(owner, strip);
+    if (!memory) return false;
+    std::memcpy(destination, memory->data(), Copied(memory->size(), count));
+    return true;
+}
+
+bool MixerModel::LoadGangs(GangOwner owner, int strip, const uint8_t* source, int count) {
+    std::vector<uint8_t>* memory = GangMemory(owner, strip);
+    if (!memory) return false;
+    // A session stores any byte; the desk shows non-zero as engaged and
+    // keeps the byte for the next capture.
+    const size_t n = Copied(memory->size(), count);
+    for (size_t pair = 0; pair < n; ++pair) {
+        const bool was = (*memory)[pair] != 0;
+        (*memory)[pair] = source[pair];
+        if (was == (source[pair] != 0)) continue;
+        Change change;
+        change.kind = Change::Kind::Gang;
+        change.gangOwner = owner;
+        change.index = strip;
+        change.pair = int(pair);
+        change.value = source[pair] != 0 ? 1 : 0;
+        Announce(change);
+    }
+    return true;
+}
+
+bool MixerModel::SaveInputGangs(int input, uint8_t* destination, int count) {
+    return SaveGangs(GangOwner::Input, input, destination, count);
+}
+bool MixerModel::LoadInputGangs(int input, const uint8_t* source, int count) {
+    return LoadGangs(GangOwner::Input, input, source, count);
+}
+bool MixerModel::SavePlaybackGangs(int strip, uint8_t* destination, int count) {
+    return SaveGangs(GangOwner::Playback, strip, destination, count);
+}
+bool MixerModel::LoadPlaybackGangs(int strip, const uint8_t* source, int count) {
+    return LoadGangs(GangOwner::Playback, strip, source, count);
+}
+bool MixerModel::SaveMasterGangs(uint8_t* destination, int count) {
+    return SaveGangs(GangOwner::Master, 0, destination, count);
+}
+bool MixerModel::LoadMasterGangs(const uint8_t* source, int count) {
+    return LoadGangs(GangOwner::Master, 0, source, count);
+}
+
+// ---------------------------------------------------------------- the desk
+
+void MixerModel::SetDisplayedBus(uint16_t bus) {
+    if (bus == displayedBus) return;
+    displayedBus = bus;
+    Change change;
+    change.kind = Change::Kind::DisplayedBus;
+    change.value = bus;
+    Announce(change);
+}
+
+void MixerModel::SelectBus(uint16_t bus) {
+    if (window) window->SelectBus(bus);
+}
+
+void MixerModel::ShowBadCrc() {
+    if (window) window->ShowBadCrc();
+}
+
+void MixerModel::UpdateCaption() {
+    if (window) window->UpdateCaption();
+}
+
+void MixerModel::SetSessionName(const std::string& name) {
+    if (name == sessionName) return;
+    sessionName = name;
+    Change change;
+    change.kind = Change::Kind::SessionName;
+    Announce(change);
+}
+
+void MixerModel::SetSoloCount(int32_t count) {
+    if (count == soloCount) return;
+    soloCount = count;
+    Change change;
+    change.kind = Change::Kind::SoloCount;
+    change.value = count;
+    Announce(change);
+}
+
+void MixerModel::ChangeSoloCount(int32_t delta) { SetSoloCount(soloCount + delta); }
+
+void MixerModel::CountSolos() {
+    int32_t count = 0;
+    if (device)
+        for (int input = 0; input < model.inputStripCount; ++input)
+            for (int bus = 0; bus < model.busCount; bus += 2) {
+                int32_t solo = 0;
+                device->GetMonitorSolo(input, bus, solo);
+                if (solo != 0) ++count;
+            }
+    SetSoloCount(count);
+}
+
+// ---------------------------------------------------------------- settings
+
+void MixerModel::SetInterfaceFlags(uint32_t flags) {
+    if (flags == interfaceFlags) return;
+    interfaceFlags = flags;
+    Change change;
+    change.kind = Change::Kind::InterfaceFlags;
+    change.value = int32_t(flags);
+    Announce(change);
+}
+
+bool MixerModel::GetFlags(int32_t& flags) {
+    flags = -1;
+    return device && device->GetFlags(flags);
+}
+
+void MixerModel::ChangeFlag(uint32_t flag, bool on) {
+    SetInterfaceFlags(on ? interfaceFlags | flag : interfaceFlags & ~flag);
+    if (!device) return;
+    if (on)
+        device->SetFlags(flag);
+    else
+        device->ClearFlags(flag);
+}
+
+namespace {
+Change NominalChange(Change::Kind kind, int channel, int32_t level) {
+    Change change;
+    change.kind = kind;
+    change.index = channel;
+    change.value = level;
+    return change;
+}
+}  // namespace
+
+bool MixerModel::GetInputNominal(int input, int32_t& level) {
+    if (!device) return false;
+    const bool ok = device->GetInputNominal(input, level);
+    if (ok) Announce(NominalChange(Change::Kind::InputNominal, input, level));
+    return ok;
+}
+
+bool MixerModel::GetOutputNominal(int output, int32_t& level) {
+    if (!device) return false;
+    const bool ok = device->GetOutputNominal(output, level);
+    if (ok) Announce(NominalChange(Change::Kind::OutputNominal, output, level));
+    return ok;
+}
+
+void MixerModel::SetInputNominal(int input, int32_t level) {
+    if (!device) return;
+    device->SetInputNominal(input, level);
+    Announce(NominalChange(Change::Kind::InputNominal, input, level));
+}
+
+void MixerModel::SetOutputNominal(int output, int32_t level) {
+    if (!device) return;
+    device->SetOutputNominal(output, level);
+    Announce(NominalChange(Change::Kind::OutputNominal, output, level));
+}
+
+bool MixerModel::GetClock(int32_t& source, int32_t& rate) {
+    source = rate = -1;
+    if (!device || !device->GetClock(source, rate)) return false;
+    if (source != clockSource || rate != clockRate) {
+        clockSource = source;
+        clockRate = rate;
+        Change change;
+        change.kind = Change::Kind::Clock;
+        change.value = source;
+        change.value2 = rate;
+        Announce(change);
+    }
+    return true;
+}
+
+void MixerModel::SetClock(int32_t source, int32_t rate) {
+    if (!device) return;
+    device->SetClock(source, rate);
+    if (source != -1) clockSource = source;
+    if (rate != -1) clockRate = rate;
+    Change change;
+    change.kind = Change::Kind::Clock;
+    change.value = clockSource;
+    change.value2 = clockRate;
+    Announce(change);
+}
+
+void MixerModel::SetBufferSize(int32_t samples) {
+    if (device) device->SetBufferSize(samples);
+}
+
+bool MixerModel::GetDriverInfo() { return device && device->GetDriverInfo(); }
+
+const uint8_t* MixerModel::PollMeters() {
+    lastMeters = device ? device->GetMeters() : nullptr;
+    return lastMeters;
+}
+
+// ---------------------------------------------------------------- sessions
+
+uint32_t MixerModel::Capture(session::Record& record) {
+    if (!device) return 0;
+    return session::CaptureSession(*device, model, *this, record);
+}
+
+void MixerModel::LoadStartupNames(session::Record& record) {
+    if (device) session::LoadStartupNames(*device, model, *this, record);
+}
+
+bool MixerModel::SaveSessionToFlash(session::Record& record) {
+    return device && session::SaveSessionToFlash(*device, model, *this, record);
+}
+
+}  // namespace mixer

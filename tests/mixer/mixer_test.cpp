@@ -1,0 +1,254 @@
+// The mixer model: every request it makes reaches the interface, what it
+// keeps follows what was read and written, and each change is told once to
+// every listener, however it came about.
+#include "console/mixer/mixermodel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/model/modeltable.h"
+#include "console/sessions/capture.h"
+#include "device/velk1394.h"
+#include "device/wire.h"
+#include "tests/support/sim_interface.h"
+#include "tests/tools/json_lite.h"
+
+namespace {
+
+using mixer::Cell;
+using mixer::Change;
+using mixer::GangOwner;
+using mixer::MixerModel;
+using mixer::NameKind;
+using mixer::Param;
+
+// A model over a simulated interface, with every change it announces.
+struct Bench {
+    explicit Bench(coralsim::Model model = coralsim::Model::CB8)
+        : sim(model), mixer(sim.Device(), *FindModel(sim.Device()->ModelName())) {
+        subscription = mixer.Subscribe([this](const Change& c) { told.push_back(c); });
+    }
+    int64_t State(const std::string& path) {
+        return testjson::IntAt(sim.Sim().StateJson(), path).value_or(-1);
+    }
+    CVelk1394& Device() { return *sim.Device(); }
+
+    testsupport::SimInterface sim;
+    MixerModel mixer;
+    std::vector<Change> told;
+    mixer::Subscription subscription;
+};
+
+struct CellCase {
+    const char* name;
+    Cell cell;
+    int32_t value;
+    const char* statePath;
+};
+
+const CellCase kCells[] = {
+    {"monitor gain", {Param::MonitorGain, 3, 4}, 8388608, "inputs.3.monitor.4.gain"},
+    {"monitor pan", {Param::MonitorPan, 9, 1}, 200, "inputs.9.monitor.1.pan"},
+    {"monitor mute", {Param::MonitorMute, 0, 7}, 1, "inputs.0.monitor.7.mute"},
+    {"monitor solo", {Param::MonitorSolo, 5, 2}, 1, "inputs.5.monitor.2.solo"},
+    {"pipe gain", {Param::PipeGain, 6, 0}, 4194304, "pipes.6.gain"},
+    {"pipe mute", {Param::PipeMute, 1, 0}, 1, "pipes.1.mute"},
+    {"bus gain", {Param::BusGain, 9, 0}, 1000, "busses.9.gain"},
+    {"bus mute", {Param::BusMute, 8, 0}, 1, "busses.8.mute"},
+};
+
+TEST(MixerCells, AWriteReachesTheInterfaceAndIsToldOnce) {
+    for (const CellCase& c : kCells) {
+        Bench bench;
+        bench.mixer.Write(c.cell, c.value);
+        EXPECT_EQ(bench.State(c.statePath), c.value) << c.name;
+        ASSERT_EQ(bench.told.size(), 1u) << c.name;
+        EXPECT_EQ(bench.told[0].kind, Change::Kind::Cell) << c.name;
+        EXPECT_EQ(bench.told[0].cell, c.cell) << c.name;
+        EXPECT_EQ(bench.told[0].value, c.value) << c.name;
+        EXPECT_EQ(bench.mixer.Value(c.cell), c.value) << c.name;
+
+        // The same value again is no change; nor is reading it back.
+        bench.mixer.Write(c.cell, c.value);
+        EXPECT_EQ(bench.mixer.Read(c.cell), c.value) << c.name;
+        EXPECT_EQ(bench.told.size(), 1u) << c.name;
+    }
+}
+
+TEST(MixerCells, AReadTellsWhatChangedBehindTheModelsBack) {
+    Bench bench;
+    const Cell cell{Param::MonitorGain, 2, 6};
+    const int32_t first = bench.mixer.Read(cell);
+    ASSERT_EQ(bench.told.size(), 1u) << "the first read makes the cell known";
+    EXPECT_TRUE(bench.mixer.Known(cell));
+    ASSERT_TRUE(bench.Device().SetMonitorGain(2, 6, first / 2 + 1));  // from elsewhere
+    EXPECT_EQ(bench.mixer.Value(cell), first) << "nothing is read until asked";
+    EXPECT_EQ(bench.mixer.Read(cell), first / 2 + 1);
+    ASSERT_EQ(bench.told.size(), 2u);
+    EXPECT_EQ(bench.told[1].value, first / 2 + 1);
+}
+
+TEST(MixerCells, ASwitchReadsAnyNonZeroAnswerAsOn) {
+    Bench bench;
+    for (const Param param : {Param::MonitorSolo, Param::MonitorMute}) {
+        const Cell cell{param, 1, 0};
+        ASSERT_TRUE(param == Param::MonitorSolo ? bench.Device().SetMonitorSolo(1, 0, 7)
+                                                : bench.Device().SetMonitorMute(1, 0, 7));
+        EXPECT_EQ(bench.mixer.Read(cell), 1);
+        EXPECT_EQ(bench.mixer.Value(cell), 1);
+    }
+}
+
+TEST(MixerCells, AModelThatMutesBussesByPairsMutesBoth) {
+    for (const uint8_t pairMute : {uint8_t(0), uint8_t(1)}) {
+        testsupport::SimInterface sim;
+        ModelInfo model = *FindModel(sim.Device()->ModelName());
+        model.busPairMute = pairMute;
+        MixerModel mixer(sim.Device(), model);
+        mixer.Write({Param::BusMute, 4, 0}, 1);
+        const std::string state = sim.Sim().StateJson();
+        EXPECT_EQ(testjson::IntAt(state, "busses.4.mute"), 1);
+        EXPECT_EQ(testjson::IntAt(state, "busses.5.mute"), pairMute) << int(pairMute);
+        EXPECT_EQ(mixer.Value({Param::BusMute, 5, 0}), pairMute);
+    }
+}
+
+TEST(MixerCells, WithoutAnInterfaceNothingIsSentOrTold) {
+    MixerModel mixer(nullptr, modelTable[0]);
+    int told = 0;
+    const auto subscription = mixer.Subscribe([&](const Change&) { ++told; });
+    mixer.Write({Param::BusGain, 0, 0}, 5);
+    EXPECT_EQ(mixer.Read({Param::BusGain, 0, 0}), 0);
+    EXPECT_FALSE(mixer.Known({Param::BusGain, 0, 0}));
+    EXPECT_EQ(mixer.PollMeters(), nullptr);
+    EXPECT_EQ(told, 0);
+}
+
+// ---------------------------------------------------------------- names
+
+struct NameCase {
+    const char* name;
+    NameKind kind;
+    int index;
+    const char* given;
+    const char* kept;  // null: not kept
+};
+
+const NameCase kNames[] = {
+    {"an input", NameKind::Input, 9, "Kick", "Kick"},
+    {"past the inputs of the model", NameKind::Input, 10, "Kick", nullptr},
+    {"the last pipe slot", NameKind::Pipe, 11, "DAW 12", "DAW 12"},
+    {"past the slots", NameKind::Bus, 12, "x", nullptr},
+    {"below the slots", NameKind::Bus, -1, "x", nullptr},
+    {"a whole label and no more", NameKind::Bus, 3, "0123456789abcdefghijKLMN",
+     "0123456789abcdefghijK"},
+};
+
+TEST(MixerNames, KeptWhereTheModelHasThemCutToALabel) {
+    for (const NameCase& c : kNames) {
+        Bench bench;  // a CB8: ten inputs
+        bench.mixer.SetName(c.kind, c.index, c.given);
+        EXPECT_EQ(bench.mixer.Name(c.kind, c.index), c.kept ? c.kept : "") << c.name;
+        EXPECT_EQ(bench.told.size(), c.kept ? 1u : 0u) << c.name;
+        bench.mixer.SetName(c.kind, c.index, c.given);
+        EXPECT_EQ(bench.told.size(), c.kept ? 1u : 0u) << c.name << ": the same name again";
+    }
+}
+
+// ---------------------------------------------------------------- gangs
+
+TEST(MixerGangs, MemoriesWhereTheDeskHasGangButtons) {
+    Bench bench;  // a CB8: ten inputs, ten busses
+    for (int input = 0; input < 10; ++input)
+        EXPECT_EQ(bench.mixer.HasGangMemory(GangOwner::Input, input), input % 2 == 0) << input;
+    EXPECT_FALSE(bench.mixer.HasGangMemory(GangOwner::Input, 10));
+    EXPECT_TRUE(bench.mixer.HasGangMemory(GangOwner::Playback, 0));
+    EXPECT_FALSE(bench.mixer.HasGangMemory(GangOwner::Playback, 1));
+    EXPECT_TRUE(bench.mixer.HasGangMemory(GangOwner::Master, 0));
+    uint8_t none[1] = {};
+    EXPECT_FALSE(bench.mixer.SaveInputGangs(3, none, 1));
+    EXPECT_FALSE(bench.mixer.LoadPlaybackGangs(1, none, 1));
+
+    ModelInfo noGangs = modelTable[0];
+    noGangs.gangButton.width = 0;
+    MixerModel without(nullptr, noGangs);
+    EXPECT_FALSE(without.HasGangMemory(GangOwner::Input, 0));
+    EXPECT_TRUE(without.HasGangMemory(GangOwner::Playback, 0)) << "the playback pair always";
+}
+
+TEST(MixerGangs, ALoadTellsTheChangedPairsAndKeepsTheBytes) {
+    Bench bench;
+    const uint8_t loaded[5] = {1, 0, 5, 1, 0};
+    ASSERT_TRUE(bench.mixer.LoadInputGangs(4, loaded, 5));
+    // Every pair started engaged: pairs 1 and 4 changed; 5 is engaged too.
+    ASSERT_EQ(bench.told.size(), 2u);
+    EXPECT_EQ(bench.told[0].pair, 1);
+    EXPECT_EQ(bench.told[1].pair, 4);
+    EXPECT_EQ(bench.told[0].gangOwner, GangOwner::Input);
+    EXPECT_EQ(bench.told[0].index, 4);
+    EXPECT_TRUE(bench.mixer.GangEngaged(GangOwner::Input, 4, 2));
+    uint8_t saved[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    ASSERT_TRUE(bench.mixer.SaveInputGangs(4, saved, 8));
+    const uint8_t expected[8] = {1, 0, 5, 1, 0, 9, 9, 9};  // at most the memory's size
+    EXPECT_EQ(0, std::memcmp(saved, expected, 8));
+
+    bench.mixer.SetGangEngaged(GangOwner::Input, 4, 1, false);
+    EXPECT_EQ(bench.told.size(), 2u) << "already disengaged";
+    bench.mixer.SetGangEngaged(GangOwner::Input, 4, 5, false);
+    EXPECT_EQ(bench.told.size(), 2u) << "no pair 5 on a CB8";
+}
+
+// ---------------------------------------------------------------- sessions
+
+TEST(MixerSessions, ACaptureTakesTheModelsNamesGangsAndDisplayedBus) {
+    Bench bench;
+    bench.mixer.SetInputName(1, "Snare");
+    bench.mixer.SetGangEngaged(GangOwner::Master, 0, 2, false);
+    bench.mixer.SetDisplayedBus(4);
+    bench.mixer.SetInterfaceFlags(wire::kFlagProfessional);
+    session::Record record{};
+    bench.mixer.Capture(record);
+    session::Record copy = record;
+    // Applied back, the record brings the names and gangs it took.
+    bench.mixer.SetInputName(1, "changed");
+    ASSERT_EQ(1, session::ApplySession(bench.Device(), bench.mixer.Model(), bench.mixer, copy, false));
+    EXPECT_EQ(bench.mixer.Name(NameKind::Input, 1), "Snare");
+    EXPECT_FALSE(bench.mixer.GangEngaged(GangOwner::Master, 0, 2));
+    EXPECT_EQ(bench.mixer.InterfaceFlags(), wire::kFlagProfessional | wire::kFlagApplied);
+}
+
+// ---------------------------------------------------------------- listeners
+
+TEST(MixerListeners, ALeaverIsNotToldAndAJoinerHearsTheNextChange) {
+    MixerModel mixer(nullptr, modelTable[0]);
+    std::vector<std::string> heard;
+    mixer::Subscription second;
+    mixer::Subscription late;
+    auto first = mixer.Subscribe([&](const Change&) {
+        heard.push_back("first");
+        second.Reset();  // leaves while the change is being told
+        if (!late.Active())
+            late = mixer.Subscribe([&](const Change&) { heard.push_back("late"); });
+    });
+    second = mixer.Subscribe([&](const Change&) { heard.push_back("second"); });
+    mixer.SetSoloCount(1);
+    EXPECT_EQ(heard, std::vector<std::string>({"first"}));
+    mixer.SetSoloCount(2);
+    EXPECT_EQ(heard, std::vector<std::string>({"first", "first", "late"}));
+}
+
+TEST(MixerListeners, ASubscriptionMayOutliveItsModel) {
+    mixer::Subscription kept;
+    {
+        MixerModel mixer(nullptr, modelTable[1]);
+        kept = mixer.Subscribe([](const Change&) {});
+        EXPECT_TRUE(kept.Active());
+    }
+    EXPECT_FALSE(kept.Active());
+    kept.Reset();
+}
+
+}  // namespace
