@@ -39,7 +39,8 @@ private:
 using testsupport::Request;
 using testsupport::TapLink;
 
-// Request hooks standing for a flash that misbehaves.
+// Hooks on the tap that stand for a flash that misbehaves.
+
 // Writes at `address` have their first data word inverted on the way, as
 // a flash that does not take a word would.
 void SpoilWriteAt(TapLink& tap, uint32_t address);

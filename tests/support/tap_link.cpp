@@ -58,7 +58,10 @@ void TapLink::OnReply(ReplyHook hook) {
 }
 
 void TapLink::FailWhen(std::function<bool(const Request&)> fail) {
-    if (!fail) return OnRequest(nullptr);
+    if (!fail) {
+        OnRequest(nullptr);
+        return;
+    }
     OnRequest([fail = std::move(fail)](const Request& r, std::vector<uint8_t>&, uint8_t*, uint32_t) {
         return fail(r) ? Verdict::Fail : Verdict::Pass;
     });
