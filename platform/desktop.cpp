@@ -7,18 +7,18 @@
 
 namespace platform {
 namespace {
-std::optional<QString>& DocumentsOverride() {
-    static std::optional<QString> folder;
+Override<QString>& DocumentsOverride() {
+    static Override<QString> folder;
     return folder;
 }
-std::optional<QRect>& BoundsOverride() {
-    static std::optional<QRect> bounds;
+Override<QRect>& BoundsOverride() {
+    static Override<QRect> bounds;
     return bounds;
 }
 }  // namespace
 
 QString DocumentsFolder() {
-    if (DocumentsOverride()) return *DocumentsOverride();
+    if (const QString* folder = DocumentsOverride().Installed()) return *folder;
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
@@ -31,20 +31,15 @@ bool HasDisplay() {
 }
 
 QRect DesktopBounds() {
-    if (BoundsOverride()) return *BoundsOverride();
+    if (const QRect* bounds = BoundsOverride().Installed()) return *bounds;
     QRect bounds;
     for (const QScreen* screen : QGuiApplication::screens()) bounds |= screen->geometry();
     return bounds;
 }
 
-ScopedDocumentsFolder::ScopedDocumentsFolder(QString folder) : previous(DocumentsOverride()) {
-    DocumentsOverride() = std::move(folder);
-}
-ScopedDocumentsFolder::~ScopedDocumentsFolder() { DocumentsOverride() = previous; }
+ScopedDocumentsFolder::ScopedDocumentsFolder(QString folder)
+    : scope(DocumentsOverride(), std::move(folder)) {}
 
-ScopedDesktopBounds::ScopedDesktopBounds(QRect bounds) : previous(BoundsOverride()) {
-    BoundsOverride() = bounds;
-}
-ScopedDesktopBounds::~ScopedDesktopBounds() { BoundsOverride() = previous; }
+ScopedDesktopBounds::ScopedDesktopBounds(QRect bounds) : scope(BoundsOverride(), bounds) {}
 
 }  // namespace platform

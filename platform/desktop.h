@@ -5,7 +5,8 @@
 
 #include <QRect>
 #include <QString>
-#include <optional>
+
+#include "platform/testoverride.h"
 
 namespace platform {
 
@@ -24,23 +25,17 @@ QRect DesktopBounds();
 class ScopedDocumentsFolder {
 public:
     explicit ScopedDocumentsFolder(QString folder);
-    ~ScopedDocumentsFolder();
-    ScopedDocumentsFolder(const ScopedDocumentsFolder&) = delete;
-    ScopedDocumentsFolder& operator=(const ScopedDocumentsFolder&) = delete;
 
 private:
-    std::optional<QString> previous;
+    Override<QString>::Scope scope;
 };
 
 class ScopedDesktopBounds {
 public:
     explicit ScopedDesktopBounds(QRect bounds);
-    ~ScopedDesktopBounds();
-    ScopedDesktopBounds(const ScopedDesktopBounds&) = delete;
-    ScopedDesktopBounds& operator=(const ScopedDesktopBounds&) = delete;
 
 private:
-    std::optional<QRect> previous;
+    Override<QRect>::Scope scope;
 };
 
 }  // namespace platform

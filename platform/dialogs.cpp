@@ -5,9 +5,9 @@
 
 namespace platform {
 namespace {
-ScopedDialogAnswer*& Current() {
-    static ScopedDialogAnswer* current = nullptr;
-    return current;
+Override<DialogAnswerer>& Answerer() {
+    static Override<DialogAnswerer> slot;
+    return slot;
 }
 }  // namespace
 
@@ -21,11 +21,9 @@ void CentreOnPointer(QWidget& dialog) {
 }
 
 int ExecModal(QDialog& dialog) {
-    ScopedDialogAnswer* answerer = Current();
-    if (answerer) {
-        QTimer::singleShot(0, &dialog, [answerer, &dialog] {
-            ++answerer->answered;
-            answerer->answer(dialog);
+    if (DialogAnswerer* answer = Answerer().Installed()) {
+        QTimer::singleShot(0, &dialog, [answer, &dialog] {
+            (*answer)(dialog);
             if (dialog.isVisible()) dialog.reject();
         });
     }
@@ -33,10 +31,9 @@ int ExecModal(QDialog& dialog) {
 }
 
 ScopedDialogAnswer::ScopedDialogAnswer(DialogAnswerer a)
-    : answer(std::move(a)), previous(Current()) {
-    Current() = this;
-}
-
-ScopedDialogAnswer::~ScopedDialogAnswer() { Current() = previous; }
+    : answer(std::move(a)), scope(Answerer(), [this](QDialog& dialog) {
+          ++answered;
+          answer(dialog);
+      }) {}
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <functional>
 
+#include "platform/testoverride.h"
+
 namespace platform {
 
 // Places `dialog` so that its centre lies on the mouse pointer: left edge at
@@ -24,17 +26,13 @@ using DialogAnswerer = std::function<void(QDialog&)>;
 class ScopedDialogAnswer {
 public:
     explicit ScopedDialogAnswer(DialogAnswerer answer);
-    ~ScopedDialogAnswer();
-    ScopedDialogAnswer(const ScopedDialogAnswer&) = delete;
-    ScopedDialogAnswer& operator=(const ScopedDialogAnswer&) = delete;
 
     int Answered() const { return answered; }
 
 private:
-    friend int ExecModal(QDialog& dialog);
     DialogAnswerer answer;
-    ScopedDialogAnswer* previous;
     int answered = 0;
+    Override<DialogAnswerer>::Scope scope;
 };
 
 }  // namespace platform

@@ -5,17 +5,14 @@
 
 namespace platform {
 namespace {
-ScopedFileDialogAnswer*& Current() {
-    static ScopedFileDialogAnswer* current = nullptr;
-    return current;
+Override<FileDialogAnswerer>& Answerer() {
+    static Override<FileDialogAnswerer> slot;
+    return slot;
 }
 }  // namespace
 
 std::optional<QString> ShowFileDialog(const FileDialogRequest& request) {
-    if (ScopedFileDialogAnswer* answerer = Current()) {
-        answerer->requests.push_back(request);
-        return answerer->answer(request);
-    }
+    if (FileDialogAnswerer* answer = Answerer().Installed()) return (*answer)(request);
     QFileDialog dialog(request.owner, request.caption, request.folder, request.filter);
     const bool save = request.kind == FileDialogKind::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -30,10 +27,9 @@ std::optional<QString> ShowFileDialog(const FileDialogRequest& request) {
 }
 
 ScopedFileDialogAnswer::ScopedFileDialogAnswer(FileDialogAnswerer a)
-    : answer(std::move(a)), previous(Current()) {
-    Current() = this;
-}
-
-ScopedFileDialogAnswer::~ScopedFileDialogAnswer() { Current() = previous; }
+    : answer(std::move(a)), scope(Answerer(), [this](const FileDialogRequest& request) {
+          requests.push_back(request);
+          return answer(request);
+      }) {}
 
 }  // namespace platform

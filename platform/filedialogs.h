@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/testoverride.h"
+
 class QWidget;
 
 namespace platform {
@@ -36,17 +38,13 @@ using FileDialogAnswerer = std::function<std::optional<QString>(const FileDialog
 class ScopedFileDialogAnswer {
 public:
     explicit ScopedFileDialogAnswer(FileDialogAnswerer answer);
-    ~ScopedFileDialogAnswer();
-    ScopedFileDialogAnswer(const ScopedFileDialogAnswer&) = delete;
-    ScopedFileDialogAnswer& operator=(const ScopedFileDialogAnswer&) = delete;
 
     const std::vector<FileDialogRequest>& Requests() const { return requests; }
 
 private:
-    friend std::optional<QString> ShowFileDialog(const FileDialogRequest& request);
     FileDialogAnswerer answer;
-    ScopedFileDialogAnswer* previous;
     std::vector<FileDialogRequest> requests;
+    Override<FileDialogAnswerer>::Scope scope;
 };
 
 }  // namespace platform

@@ -1,34 +1,23 @@
 #include "platform/keystate.h"
 
 #include <QGuiApplication>
-#include <optional>
 
 namespace platform {
 namespace {
-std::optional<Qt::KeyboardModifiers>& Override() {
-    static std::optional<Qt::KeyboardModifiers> held;
+Override<Qt::KeyboardModifiers>& Held() {
+    static Override<Qt::KeyboardModifiers> held;
     return held;
 }
 }  // namespace
 
 Qt::KeyboardModifiers HeldModifiers() {
-    if (Override()) return *Override();
+    if (const Qt::KeyboardModifiers* held = Held().Installed()) return *held;
     return QGuiApplication::queryKeyboardModifiers();
 }
 
 bool ShiftHeld() { return HeldModifiers().testFlag(Qt::ShiftModifier); }
 bool CtrlHeld() { return HeldModifiers().testFlag(Qt::ControlModifier); }
 
-ScopedHeldModifiers::ScopedHeldModifiers(Qt::KeyboardModifiers held)
-    : hadPrevious(Override().has_value()), previous(Override().value_or(Qt::NoModifier)) {
-    Override() = held;
-}
-
-ScopedHeldModifiers::~ScopedHeldModifiers() {
-    if (hadPrevious)
-        Override() = previous;
-    else
-        Override().reset();
-}
+ScopedHeldModifiers::ScopedHeldModifiers(Qt::KeyboardModifiers held) : scope(Held(), held) {}
 
 }  // namespace platform

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <Qt>
-#include <functional>
+
+#include "platform/testoverride.h"
 
 namespace platform {
 
@@ -20,13 +21,9 @@ Qt::KeyboardModifiers HeldModifiers();
 class ScopedHeldModifiers {
 public:
     explicit ScopedHeldModifiers(Qt::KeyboardModifiers held);
-    ~ScopedHeldModifiers();
-    ScopedHeldModifiers(const ScopedHeldModifiers&) = delete;
-    ScopedHeldModifiers& operator=(const ScopedHeldModifiers&) = delete;
 
 private:
-    bool hadPrevious;
-    Qt::KeyboardModifiers previous;
+    Override<Qt::KeyboardModifiers>::Scope scope;
 };
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/testoverride.h"
+
 namespace platform {
 
 struct MessageBoxRequest {
@@ -28,17 +30,13 @@ using MessageBoxAnswerer = std::function<QMessageBox::StandardButton(const Messa
 class ScopedMessageBoxAnswer {
 public:
     explicit ScopedMessageBoxAnswer(MessageBoxAnswerer answer);
-    ~ScopedMessageBoxAnswer();
-    ScopedMessageBoxAnswer(const ScopedMessageBoxAnswer&) = delete;
-    ScopedMessageBoxAnswer& operator=(const ScopedMessageBoxAnswer&) = delete;
 
     const std::vector<MessageBoxRequest>& Requests() const { return requests; }
 
 private:
-    friend QMessageBox::StandardButton ShowMessageBox(const MessageBoxRequest& request);
     MessageBoxAnswerer answer;
-    ScopedMessageBoxAnswer* previous;
     std::vector<MessageBoxRequest> requests;
+    Override<MessageBoxAnswerer>::Scope scope;
 };
 
 }  // namespace platform

@@ -3,28 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
-namespace coralsim {
+#include "common/json_string.h"
 
-std::string JsonEscape(const std::string& value) {
-    std::string out = "\"";
-    for (unsigned char c : value) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
+namespace coralsim {
 
 void JsonWriter::Key(const char* key) {
     if (needComma) text += ',';
-    if (key) text += JsonEscape(key) + ':';
+    if (key) text += json::Quoted(key) + ':';
     needComma = true;
 }
 
@@ -52,7 +37,7 @@ void JsonWriter::EndArray() {
 
 void JsonWriter::String(const char* key, const std::string& value) {
     Key(key);
-    text += JsonEscape(value);
+    text += json::Quoted(value);
 }
 
 void JsonWriter::Int(const char* key, int64_t value) {

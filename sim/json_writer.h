@@ -26,6 +26,4 @@ private:
     bool needComma = false;
 };
 
-std::string JsonEscape(const std::string& value);
-
 }  // namespace coralsim

@@ -104,7 +104,7 @@ protected:
         ASSERT_TRUE(rig.Start(error)) << error;
     }
 
-    // The fault, run by the trigger on the console's own thread.
+    // The fault, run by the tap on the console's own thread.
     std::function<void()> FaultAction(Fault fault) {
         e2e::SimDaemon& sim = rig.Sim();
         switch (fault) {
@@ -170,7 +170,7 @@ std::string MuteOfFirstInput(e2e::SimDaemon& sim) {
 void FaultMatrix::RunConsoleCase(const Case& c) {
     ASSERT_TRUE(rig.PrepareEarlierAndNewer());
     TConsoleForm& form = *rig.Console();
-    rig.Link().Arm(c.at, c.nth, FaultAction(c.fault));
+    rig.Arm(c.at, c.nth, FaultAction(c.fault));
     const QString earlier = rig.EarlierFile();
     platform::ScopedFileDialogAnswer dialogs{
         [&](const platform::FileDialogRequest&) { return std::optional<QString>(earlier); }};
@@ -230,7 +230,7 @@ void FaultMatrix::RunConsoleCase(const Case& c) {
     if (c.action != Action::Close) form.MeterPing();  // the poll a running console makes next
 
     const milliseconds closing = rig.CloseConsole();
-    EXPECT_TRUE(rig.Link().Fired()) << "the fault never struck: the case tested nothing";
+    EXPECT_TRUE(rig.Fired()) << "the fault never struck: the case tested nothing";
     // The longest close the device allows: the erase's ready wait and one
     // after each of 32 blocks (2 s each), every request retried ten times
     // 100 ms apart; the link fails a silent server after 2 s.
@@ -286,11 +286,11 @@ void FaultMatrix::RunUpdaterCase(const Case& c) {
     {
         CVelk1394* device = rig.Connect();
         ASSERT_NE(nullptr, device);
-        rig.Link().Arm(c.at, c.nth, FaultAction(c.fault));
+        rig.Arm(c.at, c.nth, FaultAction(c.fault));
         RecordingSink sink;
         flintmend::CFlashJob job(*device, sink, list, false);
         job.Execute();
-        EXPECT_TRUE(rig.Link().Fired()) << "the fault never struck: the case tested nothing";
+        EXPECT_TRUE(rig.Fired()) << "the fault never struck: the case tested nothing";
         // A power cycle leaves the connection up: that update may finish.
         if (c.fault != Fault::PowerCycle) {
             EXPECT_LT(job.ProcessedCount(), 2) << sink.log;

@@ -16,9 +16,22 @@ CVelk1394* Rig::Connect() {
     // the link's own limit is for a real flash, these cases only need it
     // to be finite.
     socket = std::make_unique<driver::SocketLink>(sim.Directory(), std::chrono::seconds(2));
-    trigger = std::make_unique<TriggerLink>(*socket);
-    list = std::make_unique<CVelk1394List>(*trigger);
+    tap = std::make_unique<testsupport::TapLink>(*socket);
+    fired = false;
+    list = std::make_unique<CVelk1394List>(*tap);
     return list->GetDevice(0);
+}
+
+void Rig::Arm(const wire::Op& op, int nth, std::function<void()> fault) {
+    fired = false;
+    tap->OnRequest([this, strike = testsupport::NthOf(op, nth), fault = std::move(fault)](
+                       const testsupport::Request& r, std::vector<uint8_t>&, uint8_t*, uint32_t) {
+        if (strike(r)) {
+            fired = true;
+            fault();
+        }
+        return testsupport::Verdict::Pass;
+    });
 }
 
 TConsoleForm* Rig::OpenConsole() {

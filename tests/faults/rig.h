@@ -1,21 +1,24 @@
 // What the fault matrix runs against: a coralsim daemon of the test's own
 // (in a private folder, its flash in a file there), reached through the
-// socket link with a trigger in front, and either the real console window
+// socket link with a tap in front that strikes a fault at one exact
+// request, and either the real console window
 // or the updater's job on top. Settings, documents and every box the
 // window shows stay inside the test.
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "device/driver/socket_link.h"
 #include "device/velk1394.h"
 #include "platform/messagebox.h"
-#include "tests/faults/trigger_link.h"
 #include "tests/shell/console_fixture.h"
+#include "tests/support/tap_link.h"
 #include "tests/tools/sim_daemon.h"
 
 class TConsoleForm;
@@ -31,10 +34,16 @@ public:
     // Starts the daemon; false (with the reason in `error`) when it cannot.
     bool Start(std::string& error);
     e2e::SimDaemon& Sim() { return sim; }
-    TriggerLink& Link() { return *trigger; }
+    // Runs `fault` once, just before the `nth` block request of `op`
+    // (counted from 1) goes out, on the thread sending it: an unplug, a
+    // power cycle, busy answers strike at one exact point of a sequence
+    // (the 17th block of a flash store) instead of wherever a timer lands.
+    // A new connection disarms it.
+    void Arm(const wire::Op& op, int nth, std::function<void()> fault);
+    bool Fired() const { return fired; }
 
-    // A new device list through a fresh socket link and trigger, as a
-    // program starting now would make.
+    // A new device list through a fresh socket link and tap, as a program
+    // starting now would make.
     CVelk1394* Connect();
     // The console window on the interface, as `mixquill` builds it.
     TConsoleForm* OpenConsole();
@@ -60,7 +69,8 @@ private:
         [](const platform::MessageBoxRequest&) { return QMessageBox::Ok; }};
     e2e::SimDaemon sim;
     std::unique_ptr<driver::SocketLink> socket;
-    std::unique_ptr<TriggerLink> trigger;
+    std::unique_ptr<testsupport::TapLink> tap;
+    std::atomic<bool> fired{false};
     std::unique_ptr<CVelk1394List> list;
     std::unique_ptr<TConsoleForm> console;
 };

@@ -32,82 +32,29 @@ void ScratchDir::Write(const std::string& name, const std::string& content) cons
     out << content;
 }
 
-// ---------------------------------------------------------------- tap link
+// ---------------------------------------------------------------- tap hooks
 
-class TapHandle : public driver::Handle {
-public:
-    TapHandle(TapLink& tap, std::unique_ptr<driver::Handle> inner)
-        : tap(tap), inner(std::move(inner)) {}
-
-    bool IoControl(uint32_t code, const void* in, uint32_t inLength, void* out,
-                   uint32_t outLength, uint32_t& bytesReturned) override {
-        if (code != wire::kCommandCode || inLength < wire::kHeaderBytes) {
-            return inner->IoControl(code, in, inLength, out, outLength, bytesReturned);
-        }
-        std::vector<uint8_t> sent(static_cast<const uint8_t*>(in),
-                                  static_cast<const uint8_t*>(in) + inLength);
-        Request r{wire::GetWord(in, wire::kWordCategory), wire::GetWord(in, wire::kWordCode), 0, 0};
-        if (inLength > wire::kWordParam1 * 4) r.address = wire::GetWord(in, wire::kWordParam1);
-        if (inLength > wire::kWordParam2 * 4) r.count = wire::GetWord(in, wire::kWordParam2);
-        if (tap.Record(r)) return false;
-        const bool flash = r.category == wire::kCatFlash;
-        if (flash && r.code == wire::op::kWriteFlash.code && r.address == tap.spoilAddress) {
-            wire::PutWord(sent.data(), wire::kWordData, ~wire::GetWord(in, wire::kWordData));
-        }
-        if (flash && r.code == wire::op::kEraseFlash.code && tap.ignoreErases) {
-            wire::PutWord(out, wire::kWordStatus, wire::kStatusOk);
-            wire::PutWord(out, wire::kWordResult, wire::kResultOk);
-            bytesReturned = outLength;
-            return true;
-        }
-        bool ok = inner->IoControl(code, sent.data(), inLength, out, outLength, bytesReturned);
-        if (ok && flash && r.code == wire::op::kGetFlashReady.code && tap.neverReady) {
-            wire::PutWord(out, wire::kWordResult, wire::kResultNotReady);
-        }
-        return ok;
-    }
-
-private:
-    TapLink& tap;
-    std::unique_ptr<driver::Handle> inner;
-};
-
-std::unique_ptr<driver::Handle> TapLink::Open(const std::string& path) {
-    auto handle = inner.Open(path);
-    if (!handle) return nullptr;
-    return std::make_unique<TapHandle>(*this, std::move(handle));
+void SpoilWriteAt(TapLink& tap, uint32_t address) {
+    tap.OnRequest([address](const Request& r, std::vector<uint8_t>& sent, uint8_t*, uint32_t) {
+        if (r.Is(wire::op::kWriteFlash) && uint32_t(r.params[0]) == address)
+            wire::PutWord(sent.data(), wire::kWordData, ~wire::GetWord(sent.data(), wire::kWordData));
+        return testsupport::Verdict::Pass;
+    });
 }
 
-bool TapLink::Record(const Request& r) {
-    std::lock_guard lock(mutex);
-    requests.push_back(r);
-    if (r.category != failAt.category || r.code != failAt.code) return false;
-    if (--failAt.count != 0) return false;
-    failAt.category = 0xFFFFFFFF;  // once
-    return true;
+void NeverReady(TapLink& tap) {
+    tap.OnReply([](const Request& r, uint8_t* reply, uint32_t) {
+        if (r.Is(wire::op::kGetFlashReady)) wire::PutWord(reply, wire::kWordResult, wire::kResultNotReady);
+    });
 }
 
-void TapLink::FailNth(uint32_t category, uint32_t code, int nth) {
-    std::lock_guard lock(mutex);
-    failAt = {category, code, 0, uint32_t(nth)};
-}
-
-std::vector<Request> TapLink::Requests() const {
-    std::lock_guard lock(mutex);
-    return requests;
-}
-
-void TapLink::ClearRequests() {
-    std::lock_guard lock(mutex);
-    requests.clear();
-}
-
-std::vector<Request> TapLink::Requests(uint32_t category, uint32_t code) const {
-    std::vector<Request> out;
-    for (const Request& r : Requests()) {
-        if (r.category == category && r.code == code) out.push_back(r);
-    }
-    return out;
+void IgnoreErases(TapLink& tap) {
+    tap.OnRequest([](const Request& r, std::vector<uint8_t>&, uint8_t* reply, uint32_t) {
+        if (!r.Is(wire::op::kEraseFlash)) return testsupport::Verdict::Pass;
+        wire::PutWord(reply, wire::kWordStatus, wire::kStatusOk);
+        wire::PutWord(reply, wire::kWordResult, wire::kResultOk);
+        return testsupport::Verdict::Answered;
+    });
 }
 
 // ---------------------------------------------------------------- simulated device

@@ -1,17 +1,15 @@
 // Shared pieces of the updater's tests: a scratch folder, a simulated
-// interface reached through the in-process link (optionally through a link
-// that counts or spoils requests), and a sink that records what the window
+// interface reached through the in-process link and a tap that records and
+// may spoil requests, and a sink that records what the window
 // would have shown.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "flashupdate/core/imagefile.h"
 #include "flashupdate/core/updatesink.h"
 #include "sim/interface.h"
+#include "tests/support/tap_link.h"
 
 namespace fltest {
 
@@ -37,45 +36,18 @@ private:
     std::filesystem::path previous;
 };
 
-// One request as it reached the interface.
-struct Request {
-    uint32_t category, code, address, count;
-};
+using testsupport::Request;
+using testsupport::TapLink;
 
-// Sits between the device and the in-process link: records every block
-// request and may change a write's data on its way, as a flash that does
-// not take a word would.
-class TapLink : public driver::Link {
-public:
-    explicit TapLink(driver::Link& inner) : inner(inner) {}
-    std::unique_ptr<driver::InterfaceSet> Enumerate() override { return inner.Enumerate(); }
-    std::unique_ptr<driver::Handle> Open(const std::string& path) override;
+// Hooks on the tap that stand for a flash that misbehaves.
 
-    // Writes at `address` have their first data word inverted.
-    void SpoilWriteAt(uint32_t address) { spoilAddress = address; }
-    // Ready queries answer "not ready" from now on.
-    void NeverReady() { neverReady = true; }
-    // The `nth` (from 1) request of this category and code fails outright.
-    void FailNth(uint32_t category, uint32_t code, int nth);
-    // Erase requests are answered "done" without erasing anything.
-    void IgnoreErases() { ignoreErases = true; }
-
-    std::vector<Request> Requests() const;
-    void ClearRequests();
-    std::vector<Request> Requests(uint32_t category, uint32_t code) const;
-
-private:
-    friend class TapHandle;
-    bool Record(const Request& r);  // true: fail this one
-
-    driver::Link& inner;
-    std::atomic<uint32_t> spoilAddress{0xFFFFFFFF};
-    std::atomic<bool> neverReady{false};
-    std::atomic<bool> ignoreErases{false};
-    Request failAt{0xFFFFFFFF, 0, 0, 0};  // category, code, -, nth
-    mutable std::mutex mutex;
-    std::vector<Request> requests;
-};
+// Writes at `address` have their first data word inverted on the way, as
+// a flash that does not take a word would.
+void SpoilWriteAt(TapLink& tap, uint32_t address);
+// Ready queries answer "not ready" from now on.
+void NeverReady(TapLink& tap);
+// Erase requests are answered "done" without erasing anything.
+void IgnoreErases(TapLink& tap);
 
 // A simulated interface, memory flash, through a tap, with the device open.
 class SimDevice {

@@ -15,14 +15,18 @@ constexpr uint32_t kRead = wire::op::kReadFlash.code;
 constexpr uint32_t kWrite = wire::op::kWriteFlash.code;
 constexpr uint32_t kReady = wire::op::kGetFlashReady.code;
 
+// A flash request's address and word count.
+uint32_t Address(const Request& r) { return uint32_t(r.params[0]); }
+uint32_t Count(const Request& r) { return uint32_t(r.params[1]); }
+
 class FlasherTest : public testing::Test {
 protected:
     ProgramResult Program(uint32_t address, const std::vector<uint32_t>& data, bool force = false) {
-        sim.tap.ClearRequests();
+        sim.tap.Clear();
         return flintmend::ProgramImage(sim.Device(), address, uint32_t(data.size()), data.data(),
                                        force, sink);
     }
-    std::vector<Request> Of(uint32_t code) const { return sim.tap.Requests(wire::kCatFlash, code); }
+    std::vector<Request> Of(uint32_t code) const { return sim.tap.Sent(wire::kCatFlash, code); }
     bool FlashHolds(uint32_t address, const std::vector<uint32_t>& data) const {
         for (size_t i = 0; i < data.size(); ++i) {
             if (sim.sim.FlashWord(address + 4 * uint32_t(i)) != data[i]) return false;
@@ -42,18 +46,18 @@ TEST_F(FlasherTest, HundredWordsAtTwoHundredKiB) {
 
     auto erases = Of(kErase);
     ASSERT_EQ(erases.size(), 1u);
-    EXPECT_EQ(erases[0].address, 0x20000u);
+    EXPECT_EQ(Address(erases[0]), 0x20000u);
     auto writes = Of(kWrite);
     ASSERT_EQ(writes.size(), 2u);
-    EXPECT_EQ(writes[0].address, 0x20000u);
-    EXPECT_EQ(writes[0].count, 64u);
-    EXPECT_EQ(writes[1].address, 0x20100u);
-    EXPECT_EQ(writes[1].count, 36u);
+    EXPECT_EQ(Address(writes[0]), 0x20000u);
+    EXPECT_EQ(Count(writes[0]), 64u);
+    EXPECT_EQ(Address(writes[1]), 0x20100u);
+    EXPECT_EQ(Count(writes[1]), 36u);
     // Compare (64 + 36), the whole 64 KiB sector checked blank (16384 words
     // in 256 reads), and each written block read straight back.
     EXPECT_EQ(Of(kRead).size(), 2u + 256u + 2u);
     uint32_t checked = 0;
-    for (const Request& r : Of(kRead)) checked += r.count;
+    for (const Request& r : Of(kRead)) checked += Count(r);
     EXPECT_EQ(checked, 100u + 16384u + 100u);
 
     EXPECT_EQ(sink.Statuses(),
@@ -81,8 +85,8 @@ TEST_F(FlasherTest, EraseAcrossSmallAndLargeSectors) {
     ASSERT_EQ(Program(0xF000, data), ProgramResult::Written);
     auto erases = Of(kErase);
     ASSERT_EQ(erases.size(), 2u);
-    EXPECT_EQ(erases[0].address, 0xE000u);
-    EXPECT_EQ(erases[1].address, 0x10000u);
+    EXPECT_EQ(Address(erases[0]), 0xE000u);
+    EXPECT_EQ(Address(erases[1]), 0x10000u);
     EXPECT_EQ(sim.sim.FlashWord(before), wire::kErasedWord);
     EXPECT_TRUE(FlashHolds(0xF000, data));
     EXPECT_EQ(sink.Positions(Bar::Erase), (std::vector<int>{2048, 2048 + 16384}));
@@ -92,7 +96,7 @@ TEST_F(FlasherTest, EraseCoversEverySmallSectorItTouches) {
     auto data = fltest::Pattern(0x1000, 3);  // 0x3000 .. 0x6FFF: sectors 0x2000 to 0x6000
     ASSERT_EQ(Program(0x3000, data), ProgramResult::Written);
     std::vector<uint32_t> starts;
-    for (const Request& r : Of(kErase)) starts.push_back(r.address);
+    for (const Request& r : Of(kErase)) starts.push_back(Address(r));
     EXPECT_EQ(starts, (std::vector<uint32_t>{0x2000, 0x4000, 0x6000}));
 }
 
@@ -112,7 +116,7 @@ TEST_F(FlasherTest, CurrentImageIsSkippedUnlessForced) {
 
 TEST_F(FlasherTest, WriteVerifyFailureStopsAtItsBlock) {
     auto data = fltest::Pattern(200, 5);
-    sim.tap.SpoilWriteAt(0x40000 + 64 * 4);
+    fltest::SpoilWriteAt(sim.tap, 0x40000 + 64 * 4);
     ASSERT_EQ(Program(0x40000, data), ProgramResult::Failed);
     EXPECT_EQ(sink.LastStatus(), msg::kWriteVerify);
     EXPECT_EQ(Of(kWrite).size(), 2u) << "no block after the bad one is written";
@@ -122,7 +126,7 @@ TEST_F(FlasherTest, WriteVerifyFailureStopsAtItsBlock) {
 }
 
 TEST_F(FlasherTest, FlashThatNeverBecomesReadyTimesOut) {
-    sim.tap.NeverReady();
+    fltest::NeverReady(sim.tap);
     ASSERT_EQ(Program(0x50000, fltest::Pattern(10, 6)), ProgramResult::Failed);
     EXPECT_EQ(sink.LastStatus(), msg::kNotReady);
     EXPECT_EQ(Of(kErase).size(), 1u);
@@ -133,7 +137,7 @@ TEST_F(FlasherTest, FlashThatNeverBecomesReadyTimesOut) {
 TEST_F(FlasherTest, SectorThatDoesNotEraseIsReadToItsEndThenFails) {
     auto data = fltest::Pattern(16, 7);
     ASSERT_EQ(Program(0x60000, data), ProgramResult::Written);
-    sim.tap.IgnoreErases();
+    fltest::IgnoreErases(sim.tap);
     ASSERT_EQ(Program(0x60000, data, true), ProgramResult::Failed);
     EXPECT_EQ(sink.LastStatus(), msg::kEraseVerify);
     EXPECT_EQ(Of(kRead).size(), 1u + 256u);
@@ -166,7 +170,7 @@ class FlasherFaultTest : public FlasherTest, public testing::WithParamInterface<
 
 TEST_P(FlasherFaultTest, ReportsThePhaseThatFailed) {
     const FaultCase& c = GetParam();
-    sim.tap.FailNth(wire::kCatFlash, c.code, c.nth);
+    sim.tap.FailWhen(testsupport::NthOf(wire::kCatFlash, c.code, c.nth));
     EXPECT_EQ(Program(0x8000, fltest::Pattern(64, 8)), ProgramResult::Failed);
     EXPECT_EQ(sink.LastStatus(), c.status);
     EXPECT_EQ(Of(kWrite).size(), c.writes);

@@ -35,7 +35,7 @@ protected:
         }
         dir.Write("VelkFlashList.txt", list);
         sink = {};
-        sim.tap.ClearRequests();
+        sim.tap.Clear();
         job = std::make_unique<flintmend::CFlashJob>(sim.Device(), sink, "VelkFlashList.txt", force);
         job->Execute();
     }
@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(sim.Device().WriteFlash(address, 1, &word));
     }
     size_t Writes() const {
-        return sim.tap.Requests(wire::kCatFlash, wire::op::kWriteFlash.code).size();
+        return sim.tap.Sent(wire::op::kWriteFlash).size();
     }
 
     fltest::ScratchDir dir{true};
@@ -195,10 +195,10 @@ INSTANTIATE_TEST_SUITE_P(Images, ImageFaultTest, testing::ValuesIn(kImageFaults)
 TEST_F(FlashJobTest, ListFailureTouchesNoFlash) {
     sink = {};
     flintmend::CFlashJob failing(sim.Device(), sink, "absent.txt", false);
-    sim.tap.ClearRequests();
+    sim.tap.Clear();
     failing.Execute();
     EXPECT_EQ(sink.Statuses(), std::vector<std::string>{msg::kListOpen});
-    EXPECT_TRUE(sim.tap.Requests().empty());
+    EXPECT_TRUE(sim.tap.Blocks().empty());
     EXPECT_EQ(failing.ImageCount(), 0);
 }
 

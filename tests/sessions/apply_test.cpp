@@ -19,7 +19,7 @@ protected:
         Scene{seed}.Play(*rig.device, *rig.host, rig.Counts());
         session::CaptureSession(*rig.device, *rig.model, *rig.host, rig.record);
         Scene{seed + 1}.Play(*rig.device, *rig.host, rig.Counts());
-        rig.tap.Reset();
+        rig.tap.Clear();
     }
     int Apply(bool checkOnly = false) {
         return session::ApplySession(*rig.device, *rig.model, *rig.host, rig.record, checkOnly);
@@ -58,7 +58,7 @@ TEST_F(ApplyTest, RefusalsSendNothing) {
             const std::string before = rig.sim.Sim().StateJson();
             EXPECT_EQ(Apply(checkOnly), 0) << c.what;
             EXPECT_EQ(rig.host->badCrcShown, c.crcMessages) << c.what;
-            EXPECT_EQ(rig.tap.Total(), 0) << c.what;
+            EXPECT_TRUE(rig.tap.Blocks().empty()) << c.what;
             EXPECT_EQ(rig.sim.Sim().StateJson(), before) << c.what;
             Scene{1}.Expect(*rig.device, *rig.host, rig.Counts());
         }
@@ -70,7 +70,7 @@ TEST_F(ApplyTest, CheckOnlyAcceptsAndSendsNothing) {
     rig.record.PutWord(36, 0xDEAD);  // the format tag is not judged
     session::Seal(rig.record);
     EXPECT_EQ(Apply(true), 1);
-    EXPECT_EQ(rig.tap.Total(), 0);
+    EXPECT_TRUE(rig.tap.Blocks().empty());
     Scene{1}.Expect(*rig.device, *rig.host, rig.Counts());
 }
 
@@ -169,9 +169,9 @@ TEST_F(ApplyTest, DisplayedBusOutOfRangeLeavesTheDisplay) {
 TEST_F(ApplyTest, GoesOnPastFailedRequests) {
     CaptureThenChange(0);
     int failures = 3;
-    rig.tap.failWhen = [&](uint32_t category, uint32_t) {
-        return category == wire::kCatMonitor && failures-- > 0;
-    };
+    rig.tap.FailWhen([&](const Request& r) {
+        return r.IsBlock() && r.category == wire::kCatMonitor && failures-- > 0;
+    });
     ASSERT_EQ(Apply(), 1);
     int32_t gain = 0;
     EXPECT_TRUE(rig.device->GetMonitorGain(9, 9, gain));

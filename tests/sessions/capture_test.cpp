@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(rig.Ready());
         scene.Play(*rig.device, *rig.host, rig.Counts());
-        rig.tap.Reset();
+        rig.tap.Clear();
     }
     uint32_t U32(size_t offset) const { return rig.record.Word(offset); }
     uint8_t Byte(size_t offset) const { return rig.record.Byte(offset); }
@@ -129,7 +129,7 @@ TEST_P(CaptureTest, NothingBeyondTheModelsCounts) {
 TEST_P(CaptureTest, ReadsEveryValueOnceAndChangesNothing) {
     const std::string before = rig.sim.Sim().StateJson();
     session::CaptureSession(*rig.device, *rig.model, *rig.host, rig.record);
-    EXPECT_EQ(rig.tap.Total(), GetParam().requests);
+    EXPECT_EQ(rig.tap.Blocks().size(), size_t(GetParam().requests));
     const int cells = GetParam().inputs * GetParam().outputs;
     for (const wire::Op* op : {&wire::op::kGetMonitorGain, &wire::op::kGetMonitorPan,
                                &wire::op::kGetMonitorSolo, &wire::op::kGetMonitorMute})
@@ -163,9 +163,7 @@ TEST_P(CaptureTest, NamesAsTyped) {
 // A failed request leaves in its field what the device object handed back;
 // the capture goes on and still seals the record.
 TEST_P(CaptureTest, GoesOnPastAFailedClockRequest) {
-    rig.tap.failWhen = [](uint32_t category, uint32_t code) {
-        return category == wire::op::kGetClock.category && code == wire::op::kGetClock.code;
-    };
+    rig.tap.FailWhen([](const Request& r) { return r.Is(wire::op::kGetClock); });
     session::CaptureSession(*rig.device, *rig.model, *rig.host, rig.record);
     EXPECT_EQ(rig.record.Int(6892), -1);
     EXPECT_EQ(rig.record.Int(6896), -1);

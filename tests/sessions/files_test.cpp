@@ -125,7 +125,7 @@ TEST_F(SessionFilesTest, CancelledDialogsDoNothing) {
                 }).empty());
     EXPECT_EQ(dialogs.Requests().size(), 2u);
     EXPECT_TRUE(QDir(Folder()).isEmpty());
-    EXPECT_EQ(rig.tap.Total(), 0);
+    EXPECT_TRUE(rig.tap.Blocks().empty());
     ExpectUntouched(state);
 }
 

@@ -14,10 +14,6 @@ namespace {
 
 constexpr uint32_t kArea = 0xE000;
 
-bool IsOp(const wire::Op& op, uint32_t category, uint32_t code) {
-    return op.category == category && op.code == code;
-}
-
 class FlashSessionTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(rig.Ready()); }
@@ -30,7 +26,7 @@ protected:
     void Restart() {
         rig.RestartConsole();
         rig.host->sessionName = "/home/me/from the registry.CB8session";
-        rig.tap.Reset();
+        rig.tap.Clear();
         session::LoadStartupNames(*rig.device, *rig.model, *rig.host, rig.record);
     }
     // Puts `record` into the area as it is, bypassing the capture.
@@ -70,7 +66,7 @@ TEST_F(FlashSessionTest, CloseAndRestartBringBackEveryNameAndGang) {
     scene.Play(*rig.device, *rig.host, rig.Counts());
     rig.host->inputNames[3] = "Kick 100% %s";
     rig.host->busNames[2] = "Control room left 21c";
-    rig.tap.Reset();
+    rig.tap.Clear();
     ASSERT_TRUE(Close());
     EXPECT_TRUE(AreaHolds(rig.record));
     EXPECT_EQ(rig.tap.Count(wire::op::kEraseFlash), 1);
@@ -103,7 +99,7 @@ TEST_F(FlashSessionTest, CloseAndRestartBringBackEveryNameAndGang) {
     EXPECT_EQ(h.badCrcShown, 0);
     // Only names and gangs come back: the mixer stays as the interface has it.
     EXPECT_EQ(rig.sim.Sim().StateJson(), powerOn);
-    EXPECT_EQ(rig.tap.Total(), 32) << "the 32 block reads and nothing else";
+    EXPECT_EQ(rig.tap.Blocks().size(), 32u) << "the 32 block reads and nothing else";
 }
 
 // What the start-up finds in the area, and whether it says so.
@@ -143,9 +139,7 @@ TEST_F(FlashSessionTest, AFailedReadGivesTheDefaultsQuietly) {
     Scene{0}.Play(*rig.device, *rig.host, rig.Counts());
     ASSERT_TRUE(Close());
     int reads = 0;
-    rig.tap.failWhen = [&](uint32_t category, uint32_t code) {
-        return IsOp(wire::op::kReadFlash, category, code) && ++reads == 7;
-    };
+    rig.tap.FailWhen([&](const Request& r) { return r.Is(wire::op::kReadFlash) && ++reads == 7; });
     Restart();
     EXPECT_EQ(rig.host->badCrcShown, 0);
     ExpectDefaults();
@@ -176,12 +170,10 @@ TEST_F(FlashSessionTest, AFailedStore) {
         const session::Record earlier = rig.record;
         Scene{1}.Play(*rig.device, *rig.host, rig.Counts());
         int seen = 0;
-        rig.tap.failWhen = [&](uint32_t category, uint32_t code) {
-            return IsOp(*c.failing, category, code) && ++seen == c.failOn;
-        };
-        rig.tap.Reset();
+        rig.tap.FailWhen([&](const Request& r) { return r.Is(*c.failing) && ++seen == c.failOn; });
+        rig.tap.Clear();
         EXPECT_FALSE(Close());
-        rig.tap.failWhen = nullptr;
+        rig.tap.FailWhen(nullptr);
         EXPECT_EQ(rig.tap.Count(wire::op::kWriteFlash), c.writes);
         if (c.found >= 0) {
             EXPECT_TRUE(AreaHolds(c.found == 0 ? earlier : rig.record));

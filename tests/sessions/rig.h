@@ -13,10 +13,13 @@
 #include "console/model/modeltable.h"
 #include "device/velk1394.h"
 #include "tests/sessions/fake_host.h"
-#include "tests/sessions/tap_link.h"
 #include "tests/support/sim_interface.h"
+#include "tests/support/tap_link.h"
 
 namespace sessiontest {
+
+using testsupport::Request;
+using testsupport::TapLink;
 
 struct Rig {
     explicit Rig(coralsim::Model kind, const std::string& name = "01-sim")
@@ -25,7 +28,7 @@ struct Rig {
         if (device) device->Open();
         model = device ? FindModel(device->ModelName()) : nullptr;
         host = std::make_unique<FakeHost>(model ? model->busCount : 0);
-        tap.Reset();
+        tap.Clear();
     }
     bool Ready() const { return device && device->IsValid() && model; }
     session::Counts Counts() const { return session::CountsOf(*model); }

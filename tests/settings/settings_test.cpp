@@ -305,7 +305,7 @@ TEST_P(FillOrder, AsksTheInterfaceInItsOrder) {
     const Model model = GetParam();
     const int channels = model == Model::CB8 ? 8 : 12;
     SettingsBench bench(model);
-    bench.Tap().ClearRequests();
+    bench.Tap().Clear();
     bench.Make().ReadFromHardware();
 
     std::vector<Expected> expected = {{&wire::op::kGetMeters, 0}};
@@ -315,7 +315,7 @@ TEST_P(FillOrder, AsksTheInterfaceInItsOrder) {
     expected.push_back({nullptr, 0});
     expected.push_back({nullptr, 0});
 
-    const auto& got = bench.Tap().Requests();
+    const auto got = bench.Tap().Requests();
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
         if (expected[i].op) {

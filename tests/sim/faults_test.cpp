@@ -131,7 +131,11 @@ TEST(SimStateJsonTest, TextIsEscapedSoTheReportStaysJson) {
         {"C:\\dir", "\"C:\\\\dir\""},
         {"line\nbreak\t", "\"line\\u000abreak\\u0009\""},
     };
-    for (const auto& c : cases) EXPECT_EQ(coralsim::JsonEscape(c.raw), c.escaped) << c.raw;
+    for (const auto& c : cases) {
+        coralsim::JsonWriter writer;
+        writer.String(nullptr, c.raw);
+        EXPECT_EQ(writer.Text(), c.escaped) << c.raw;
+    }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ std::vector<Address> ReadsOfSwitch(int inputs, int bus) {
 
 std::vector<Address> Seen(const TapLink& tap) {
     std::vector<Address> out;
-    for (const Request& r : tap.requests) {
+    for (const Request& r : tap.Blocks()) {
         const bool monitor = r.category == wire::kCatMonitor;
         out.emplace_back(r.category, r.code, r.params[0], monitor ? r.params[1] : 0);
     }
@@ -150,12 +150,12 @@ TEST(StripBindings, AChangeIsWrittenToTheCellOfTheShownBus) {
         desk.SelectBus(4);
         for (TGang* g : {desk.inputs[2].gangButton, desk.playback[0].gangButton, desk.master->gangButton})
             g->SetEngaged(false);
-        desk.tap.requests.clear();
+        desk.tap.Clear();
         const std::string before = desk.sim.StateJson();
 
         row.act(desk);
 
-        const std::vector<Request> writes = desk.tap.Writes();
+        const std::vector<Request> writes = Writes(desk.tap);
         ASSERT_EQ(writes.size(), 1u) << row.name;
         EXPECT_TRUE(writes[0].Is(row.op)) << row.name;
         EXPECT_EQ(writes[0].params[0], row.p1) << row.name;
@@ -184,9 +184,9 @@ TEST(StripBindings, ANonZeroAnswerShowsASwitchOn) {
     for (const Row& row : rows) {
         Desk desk(wire::kModelCodeCB8);
         ASSERT_FALSE(row.control(desk)->Down()) << row.name;
-        desk.tap.rewrite = [&row](const Request& r, uint8_t* reply, uint32_t) {
+        desk.tap.OnReply([&row](const Request& r, uint8_t* reply, uint32_t) {
             if (r.Is(row.get)) wire::PutWord(reply, row.resultWord, 7);
-        };
+        });
         desk.SelectBus(4);
         EXPECT_TRUE(row.control(desk)->Down()) << row.name;
         EXPECT_EQ(row.control(desk)->FrameIndex(), 2) << row.name << ": the on frame";
@@ -210,10 +210,10 @@ TEST(StripBindings, APairMuteSwitchesBothBussesOfThePair) {
         EXPECT_EQ(desk.master->gangButton != nullptr, row.busPairMute == 0);
         desk.SelectBus(4);
         if (desk.master->gangButton) QTest::mouseClick(desk.master->gangButton, Qt::LeftButton);
-        desk.tap.requests.clear();
+        desk.tap.Clear();
         QTest::mouseClick(desk.master->mutes[0], Qt::LeftButton);
         std::vector<int32_t> written;
-        for (const Request& r : desk.tap.Writes()) {
+        for (const Request& r : Writes(desk.tap)) {
             EXPECT_TRUE(r.Is(wire::op::kSetBusOutMute));
             EXPECT_EQ(r.params[1], 1);
             written.push_back(r.params[0]);

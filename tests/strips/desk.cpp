@@ -70,7 +70,7 @@ Desk::Desk(uint32_t modelCode, const std::function<void(FakeHost&, CVelk1394&)>&
     master = std::make_unique<CMasterPanel>(x, &window, host, *mixer);
     SelectBus(0);
     window.show();
-    tap.requests.clear();
+    tap.Clear();
 }
 
 Desk::~Desk() = default;

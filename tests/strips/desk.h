@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/mixer/mixermodel.h"
 #include "console/strips/bindings.h"
@@ -21,10 +22,32 @@
 #include "device/driver/inprocess_link.h"
 #include "device/velk1394.h"
 #include "sim/interface.h"
-#include "tap_link.h"
 #include "tests/controls/fakehost.h"
+#include "tests/support/tap_link.h"
 
 namespace stripstest {
+
+using testsupport::Request;
+using testsupport::TapLink;
+
+// The mixer operations that change the hardware.
+inline bool IsWrite(const Request& r) {
+    const wire::Op* writes[] = {&wire::op::kSetMonitorGain, &wire::op::kSetMonitorMute,
+                                &wire::op::kSetMonitorSolo, &wire::op::kSetMonitorPan,
+                                &wire::op::kSetPipeOutGain, &wire::op::kSetPipeOutMute,
+                                &wire::op::kSetBusOutGain,  &wire::op::kSetBusOutMute};
+    for (const wire::Op* op : writes)
+        if (r.Is(*op)) return true;
+    return false;
+}
+
+// The writes the controls sent through `tap`, in order.
+inline std::vector<Request> Writes(const TapLink& tap) {
+    std::vector<Request> out;
+    for (const Request& r : tap.Blocks())
+        if (IsWrite(r)) out.push_back(r);
+    return out;
+}
 
 // The window: the model's background, so a screenshot shows each control
 // on its artwork.

@@ -10,6 +10,7 @@
 #include "device/wire.h"
 #include "tools/coralctl/format.h"
 #include "tools/coralctl/parse.h"
+#include "tools/coralctl/session_text.h"
 
 namespace coralctl {
 namespace {
@@ -67,6 +68,18 @@ TEST(FormatTest, ShowsValuesAsTheUserReadsThem) {
         {FormatMeterStatus(wire::meters::kMidiInBit | wire::meters::kMidiOutBit),
          "status 0x00000300  clock present: none  MIDI: in out"},
         {FormatMeterStatus(0), "status 0x00000000  clock present: none  MIDI: -"},
+    };
+    for (const FormatCase& c : cases) EXPECT_EQ(c.actual, c.expected);
+}
+
+// A session's names are Latin-1 in the record and UTF-8 in what is shown.
+TEST(FormatTest, ANameIsShownAsUtf8InJsonQuotes) {
+    const FormatCase cases[] = {
+        {QuotedName("Kick"), "\"Kick\""},
+        {QuotedName("Caf\xE9 \xBD"), "\"Caf\xC3\xA9 \xC2\xBD\""},
+        {QuotedName("\xFF"), "\"\xC3\xBF\""},
+        {QuotedName("say \"hi\" \\o/"), "\"say \\\"hi\\\" \\\\o/\""},
+        {QuotedName("tab\there"), "\"tab\\u0009here\""},
     };
     for (const FormatCase& c : cases) EXPECT_EQ(c.actual, c.expected);
 }

@@ -1,7 +1,6 @@
 #include "tools/coralctl/session_text.h"
 
-#include <cstdio>
-
+#include "common/json_string.h"
 #include "tools/coralctl/format.h"
 
 namespace coralctl {
@@ -100,25 +99,21 @@ bool SendInUse(const Record& r, int i, int j) {
            r.Byte(at + session::cell::kMute) != 0;
 }
 
-std::string JsonString(const std::string& latin1) {
-    std::string out = "\"";
+// The record keeps its names in Latin-1; JSON text is UTF-8.
+std::string Utf8FromLatin1(const std::string& latin1) {
+    std::string out;
     for (unsigned char c : latin1) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else if (c < 0x80) {
+        if (c < 0x80) {
             out += char(c);
         } else {
             out += char(0xC0 | (c >> 6));
             out += char(0x80 | (c & 0x3F));
         }
     }
-    return out + "\"";
+    return out;
 }
+
+std::string JsonString(const std::string& latin1) { return json::Quoted(Utf8FromLatin1(latin1)); }
 
 std::string JsonGangs(const Record& r, size_t row, int gangs) {
     std::string text = "[";

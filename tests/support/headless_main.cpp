@@ -1,4 +1,8 @@
-// The fault matrix drives the real console window headless.
+// The main of the Qt test suites: real widgets and real events, headless
+// unless a platform is named (so listing the tests works without a display
+// too). Closing a window never ends the application: a test opens and
+// closes windows one after another, and a nested event loop must not be
+// told to quit when the last of them goes.
 #include <QApplication>
 #include <gtest/gtest.h>
 
