@@ -1,8 +1,8 @@
-#include "console/resources/art_mock.h"
+#include "console/artwork/art_mock.h"
 
-#include "console/resources/art_draw.h"
-#include "console/resources/art_layout.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_layout.h"
+#include "console/artwork/art_panel.h"
 
 #include <QPainter>
 

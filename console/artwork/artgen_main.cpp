@@ -7,10 +7,10 @@
 // A PNG of the same name in the override folder is taken instead of the
 // drawn one, so an artist can replace a bitmap without touching code; it
 // must have the size of the one it replaces.
-#include "console/resources/art_catalogue.h"
-#include "console/resources/art_draw.h"
-#include "console/resources/art_layout.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_catalogue.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_layout.h"
+#include "console/artwork/art_panel.h"
 
 #include <QDir>
 #include <QFile>
