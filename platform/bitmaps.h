@@ -1,11 +1,18 @@
 // Bitmaps by resource name, as the console's controls load them. Every
-// bitmap of the console is compiled into the Qt resource system at
-// ":/bitmaps/<name in lower case>.png", so a control names "FaderThumb" or
-// "faderthumb" alike.
+// bitmap of the console is compiled into the Qt resource system, packed
+// (platform/packedbitmap.h), at ":/bitmaps/<name in lower case>.rgb32", so
+// a control names "FaderThumb" or "faderthumb" alike.
+//
+// A bitmap is looked up once per process and every later load returns the
+// same image, which reads its pixels from the resource itself: loading
+// decodes and copies nothing. A control that draws into its copy (QImage
+// is implicitly shared) detaches a private one; the others keep the
+// artwork. Loading is safe from any thread.
 #pragma once
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 namespace platform {
@@ -29,5 +36,12 @@ QImage LoadBitmap(const QString& name);
 
 // True when the named bitmap is present.
 bool HasBitmap(const QString& name);
+
+// The bitmaps loaded in this process so far, by name in lower case, sorted.
+QStringList LoadedBitmaps();
+
+// Forgets which bitmaps were loaded, so that a test can watch what one
+// step loads; images already handed out stay valid.
+void ForgetLoadedBitmaps();
 
 }  // namespace platform

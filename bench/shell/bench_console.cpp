@@ -2,7 +2,9 @@
 // measured in the same run: the time from starting the process to the first
 // paint of the CB12 desk on a coralsim daemon, the driver requests the
 // start-up makes (by kind), and the CPU share and resident memory of ten
-// seconds of meter polling.
+// seconds of meter polling. The start-up's floor is the minimal window's
+// start plus as many bare Unix-socket round trips as the console made
+// requests, the round trip measured in the same run too.
 //
 //   bench_console [--samples N] [--seconds S]
 //
@@ -15,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,11 +29,13 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/shell/consoleform.h"
 #include "console/shell/startup.h"
 #include "device/driver/socket_link.h"
+#include "device/driver/socket_protocol.h"
 #include "device/wire.h"
 #include "platform/desktop.h"
 #include "tests/tools/sim_daemon.h"
@@ -219,6 +224,39 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// One bare round trip of a request's size over a Unix socket pair, a thread
+// answering with a reply's size: the median of batches, in nanoseconds; 0
+// when the socket failed.
+double BareRoundTripNs() {
+    constexpr size_t kRequestBytes = wire::kSocketRequestHeader + wire::op::kGetMonitorGain.sent;
+    constexpr size_t kReplyBytes = wire::kSocketReplyHeader + wire::op::kGetMonitorGain.out;
+    constexpr int kBatches = 9, kTrips = 2000;
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 0;
+    std::thread echo([fd = fds[1]] {
+        uint8_t request[kRequestBytes] = {}, reply[kReplyBytes] = {};
+        while (driver::sockproto::ReadFull(fd, request, sizeof request) &&
+               driver::sockproto::WriteFull(fd, reply, sizeof reply)) {
+        }
+    });
+    uint8_t request[kRequestBytes] = {}, reply[kReplyBytes] = {};
+    std::vector<double> batches;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        const int64_t start = NowNs();
+        int trip = 0;
+        while (trip < kTrips && driver::sockproto::WriteFull(fds[0], request, sizeof request) &&
+               driver::sockproto::ReadFull(fds[0], reply, sizeof reply))
+            ++trip;
+        if (trip < kTrips) break;
+        batches.push_back(double(NowNs() - start) / kTrips);
+    }
+    shutdown(fds[0], SHUT_RDWR);
+    echo.join();
+    close(fds[0]);
+    close(fds[1]);
+    return batches.size() == size_t(kBatches) ? Median(batches) : 0;
+}
+
 int Parent(const std::string& self, int samples, int seconds) {
     e2e::SimDaemon daemon;
     std::string error;
@@ -231,7 +269,7 @@ int Parent(const std::string& self, int samples, int seconds) {
     const testproc::Env env = {"CORALBEAM_DEVICE_DIR=" + dir, "QT_QPA_PLATFORM=offscreen",
                                "HOME=" + home.string(),
                                "XDG_CONFIG_HOME=" + (home / "config").string()};
-    std::vector<double> console, minimal;
+    std::vector<double> console, minimal, consoleRss, minimalRss;
     Sample consoleLoad, minimalLoad;
     for (int i = 0; i < samples; ++i) {
         Sample c, m;
@@ -240,11 +278,18 @@ int Parent(const std::string& self, int samples, int seconds) {
             return 1;
         console.push_back(c.paintMs);
         minimal.push_back(m.paintMs);
+        consoleRss.push_back(double(c.rssKb));
+        minimalRss.push_back(double(m.rssKb));
         if (i == 0) consoleLoad.requests = c.requests;
     }
     if (!RunChild(self, "--child-console", seconds, env, consoleLoad) ||
         !RunChild(self, "--child-minimal", seconds, env, minimalLoad))
         return 1;
+    const double roundTripNs = BareRoundTripNs();
+    if (roundTripNs <= 0) {
+        std::fprintf(stderr, "the bare socket round trip failed\n");
+        return 1;
+    }
 
     const double consoleMs = Median(console), minimalMs = Median(minimal);
     std::printf("start to first paint, median of %d: CB12 console %.1f ms, minimal window %.1f ms, "
@@ -257,10 +302,17 @@ int Parent(const std::string& self, int samples, int seconds) {
         total += count;
     }
     std::printf("  %-18s %5d\n", "total", total);
+    const double floorMs = minimalMs + total * roundTripNs / 1e6;
+    std::printf("start-up against its floor: console %.1f ms, minimal window %.1f ms + %d requests "
+                "x %.1f us bare socket round trip = %.1f ms, ratio %.2f\n",
+                consoleMs, minimalMs, total, roundTripNs / 1e3, floorMs, consoleMs / floorMs);
     std::printf("%d s after the first paint: console CPU %.1f%% of one core, minimal window %.1f%%\n",
                 seconds, 100.0 * consoleLoad.cpu / seconds, 100.0 * minimalLoad.cpu / seconds);
     std::printf("resident memory: console %ld kB, minimal window %ld kB, ratio %.2f\n",
                 consoleLoad.rssKb, minimalLoad.rssKb, double(consoleLoad.rssKb) / double(minimalLoad.rssKb));
+    std::printf("resident memory at the first paint, median of %d: console %.0f kB, minimal window "
+                "%.0f kB, ratio %.2f\n",
+                samples, Median(consoleRss), Median(minimalRss), Median(consoleRss) / Median(minimalRss));
     return 0;
 }
 

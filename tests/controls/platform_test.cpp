@@ -1,4 +1,5 @@
 #include <QCursor>
+#include <QResource>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/keystate.h"
 #include "platform/messagebox.h"
+#include "platform/packedbitmap.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -79,6 +81,75 @@ TEST(Platform, BitmapsByNameInAnyCase) {
     EXPECT_EQ(a.format(), QImage::Format_RGB32);
     EXPECT_TRUE(platform::HasBitmap("CB8background"));
     EXPECT_THROW(platform::LoadBitmap("nosuchbitmap"), platform::MissingBitmap);
+}
+
+// A bitmap is read in place in the resources, once per process: every load
+// shares the same pixels, and a control drawing into its copy changes
+// neither the artwork nor what the next control loads.
+TEST(Platform, BitmapsAreSharedAndReadInPlace) {
+    const QImage first = platform::LoadBitmap("VelkKnob");
+    EXPECT_EQ(first.constBits(), platform::LoadBitmap("velkknob").constBits());
+    const QResource resource(platform::BitmapPath("velkknob"));
+    ASSERT_TRUE(resource.isValid());
+    EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression);
+    EXPECT_EQ(first.constBits(), resource.data() + sizeof(platform::packed::Header));
+    EXPECT_TRUE(platform::LoadedBitmaps().contains(QStringLiteral("velkknob")));
+
+    QImage drawnOn = platform::LoadBitmap("velkknob");
+    const QRgb original = drawnOn.pixel(3, 5);
+    drawnOn.setPixel(3, 5, ~original | 0xFF000000u);
+    EXPECT_NE(drawnOn.pixel(3, 5), original);
+    EXPECT_EQ(first.pixel(3, 5), original);
+    EXPECT_EQ(platform::LoadBitmap("velkknob").pixel(3, 5), original);
+}
+
+// Packed bytes read back as the image packed; anything but one whole packed
+// bitmap reads as no image, and pixels off a word boundary are copied.
+TEST(Platform, PackedBitmapsReadBackOrNotAtAll) {
+    QImage image(5, 3, QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(40 * x, 80 * y, x ^ y));
+    const QByteArray packed = platform::packed::Pack(image);
+    const QImage expected = image.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(packed.size(), qsizetype(sizeof(platform::packed::Header)) + 5 * 3 * 4);
+    const auto* bytes = reinterpret_cast<const uchar*>(packed.constData());
+    const QImage view = platform::packed::View(bytes, packed.size());
+    EXPECT_EQ(view, expected);
+    EXPECT_EQ(view.constBits(), bytes + sizeof(platform::packed::Header));
+
+    QByteArray shifted(1, '\0');
+    shifted += packed;
+    const auto* off = reinterpret_cast<const uchar*>(shifted.constData()) + 1;
+    const QImage copied = platform::packed::View(off, packed.size());
+    EXPECT_EQ(copied, expected);
+    EXPECT_NE(copied.constBits(), off + sizeof(platform::packed::Header));
+
+    // Header words: magic, width, height, bytes per line.
+    const auto withWord = [&](int word, uint32_t value) {
+        QByteArray changed = packed;
+        std::memcpy(changed.data() + 4 * word, &value, sizeof value);
+        return changed;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } kBroken[] = {
+        {"empty", QByteArray()},
+        {"header only", packed.left(sizeof(platform::packed::Header))},
+        {"last pixel missing", packed.chopped(1)},
+        {"other magic", withWord(0, 0x50434233)},
+        {"no width", withWord(1, 0)},
+        {"no height", withWord(2, 0)},
+        {"taller than the pixels", withWord(2, 4)},
+        {"lines shorter than the width", withWord(3, 16)},
+        {"lines off a word boundary", withWord(3, 21)},
+        {"absurd width", withWord(1, 1u << 20)},
+    };
+    for (const auto& broken : kBroken)
+        EXPECT_TRUE(platform::packed::View(reinterpret_cast<const uchar*>(broken.bytes.constData()),
+                                           broken.bytes.size())
+                        .isNull())
+            << broken.what;
 }
 
 TEST(Platform, DataIsFoundInstalledBesideBinOrBesideTheProgram) {

@@ -5,6 +5,7 @@
 #include "console/controls/tinymeter.h"
 #include "console/settings/settingsdialog.h"
 #include "console/shell/startup.h"
+#include "platform/bitmaps.h"
 #include "platform/dialogs.h"
 
 #include <QPushButton>
@@ -241,6 +242,26 @@ TEST_F(ConsoleTest, SettingsButtonOpensTheModelsDialogAndKeepsItsPage) {
     });
     QTest::mouseClick(settingsButton, Qt::LeftButton);
     EXPECT_EQ(3, console.SettingsPage());
+}
+
+// The console's start leaves the settings dialog's own bitmap (the About
+// page's logo) alone; the dialog loads it when it first opens.
+TEST_F(ConsoleTest, TheSettingsDialogsBitmapLoadsWhenItFirstOpens) {
+    for (const auto& [model, background] : {std::pair{coralsim::Model::CB8, "cb8background"},
+                                            std::pair{coralsim::Model::CB12, "cb12background"}}) {
+        platform::ForgetLoadedBitmaps();
+        TConsoleForm& console = Open(model);
+        const QStringList atStart = platform::LoadedBitmaps();
+        EXPECT_TRUE(atStart.contains(QLatin1String(background))) << background;
+        EXPECT_FALSE(atStart.contains(QStringLiteral("velklogo"))) << background;
+
+        platform::ScopedDialogAnswer close([](QDialog& dialog) { dialog.reject(); });
+        console.SettingsButtonClick();
+        ASSERT_EQ(1, close.Answered());
+        QStringList opened = platform::LoadedBitmaps();
+        for (const QString& name : atStart) opened.removeOne(name);
+        EXPECT_EQ(QStringList{QStringLiteral("velklogo")}, opened) << background;
+    }
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // Each key leaves a recessed well at its right end for the small bus meter
 // the console places there.
 #include "console/controls/tabhit.h"
-#include "console/resources/art_draw.h"
-#include "console/resources/art_layout.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_layout.h"
+#include "console/artwork/art_panel.h"
 
 #include <QLinearGradient>
 #include <QPainter>

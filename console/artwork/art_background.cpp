@@ -3,9 +3,9 @@
 // console's transparent labels, and the printed legends. Every cut-out is
 // placed from the same control rectangles the console uses, so the
 // controls drop into their holes.
-#include "console/resources/art_draw.h"
-#include "console/resources/art_layout.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_layout.h"
+#include "console/artwork/art_panel.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -1,5 +1,6 @@
-// artgen: draws every bitmap the console loads and writes them, with the
-// resource list that compiles them in, into one folder. Runs at build time.
+// artgen: draws every bitmap the console loads and writes them as PNGs into
+// one folder, from which artpack packs them into the programs. Runs at
+// build time.
 //
 //   artgen <output folder> [override folder]
 //   artgen --icons <output folder>     the application icons only
@@ -7,15 +8,14 @@
 // A PNG of the same name in the override folder is taken instead of the
 // drawn one, so an artist can replace a bitmap without touching code; it
 // must have the size of the one it replaces.
-#include "console/resources/art_catalogue.h"
-#include "console/resources/art_draw.h"
-#include "console/resources/art_layout.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_catalogue.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_layout.h"
+#include "console/artwork/art_panel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -39,18 +39,7 @@ QImage artworkFor(const art::Artwork& a, const QString& overrideDir) {
     return art::opaque(a.draw());
 }
 
-bool writeResourceList(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
-    QTextStream out(&file);
-    out << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/bitmaps\">\n";
-    for (const art::Artwork& a : art::catalogue()) out << "  <file>" << a.name << ".png</file>\n";
-    out << "</qresource>\n</RCC>\n";
-    return out.status() == QTextStream::Ok;
-}
-
-// Icons live outside the resource list: the desktop loads them, not the
-// programs.
+// Icons are not packed into the programs: the desktop loads them.
 int writeIcons(const QString& outDir) {
     for (const art::AppIconFile& icon : art::kAppIcons) {
         for (int size : art::kAppIconSizes) {
@@ -93,10 +82,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "artgen: could not produce %s\n", qPrintable(path));
             return 1;
         }
-    }
-    if (!writeResourceList(outDir + QLatin1String("/bitmaps.qrc"))) {
-        std::fprintf(stderr, "artgen: cannot write the resource list\n");
-        return 1;
     }
     return 0;
 }

@@ -2,9 +2,9 @@
 // turning clockwise through 285 degrees from lower left to lower right.
 // The light stays put while the knob turns, so only the pointer and the
 // knurling move from frame to frame.
-#include "console/resources/art_draw.h"
-#include "console/resources/art_layout.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_layout.h"
+#include "console/artwork/art_panel.h"
 
 #include <QConicalGradient>
 #include <QPainter>

@@ -1,9 +1,9 @@
 // Pair captions over the playback strips and the master section: a small
 // amber display window that names the bus pair shown, one 105 x 31 frame
 // per pair.
-#include "console/resources/art_draw.h"
-#include "console/resources/art_layout.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_layout.h"
+#include "console/artwork/art_panel.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "console/resources/art_catalogue.h"
+#include "console/artwork/art_catalogue.h"
 
-#include "console/resources/art_draw.h"
-#include "console/resources/art_layout.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_layout.h"
 
 #include <deque>
 #include <string>

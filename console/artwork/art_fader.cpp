@@ -3,9 +3,9 @@
 // stands for each gain, using the fader's own travel law (the top 20 dB
 // take 500/900 of the travel), so what the plate says is what the readout
 // shows.
-#include "console/resources/art_draw.h"
-#include "console/resources/art_layout.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_layout.h"
+#include "console/artwork/art_panel.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -9,8 +9,8 @@ namespace art {
 
 struct DeskModel;
 
-// Composites from the compiled resources (":/bitmaps/..."), exactly as the
-// console would load them.
+// Composites from the compiled resources, loaded as the console loads them
+// (platform::LoadBitmap).
 QImage mockDesk(const DeskModel& model, int selectedPair);
 
 // A resource by name; a null image when it is missing.

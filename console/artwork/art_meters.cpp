@@ -1,8 +1,8 @@
 // LED bar meters. The console copies whole rows from the lit and the unlit
 // bitmap, so both must share one row layout exactly: segments of two LED
 // rows and one dark row from the top, the zones changing on segment edges.
-#include "console/resources/art_draw.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_panel.h"
 
 #include <algorithm>
 #include <cmath>

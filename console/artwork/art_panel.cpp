@@ -1,4 +1,4 @@
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_panel.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,9 +1,9 @@
 // Three-frame button strips: released, disabled, and engaged or pressed.
 // Strip buttons are backlit caps that glow in their colour when engaged;
 // the panel buttons are momentary keys that sink when pressed.
-#include "console/resources/art_draw.h"
-#include "console/resources/art_layout.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_layout.h"
+#include "console/artwork/art_panel.h"
 
 #include <QLinearGradient>
 #include <QPainter>

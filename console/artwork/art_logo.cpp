@@ -1,8 +1,8 @@
 // The maker's logo on the settings dialog's About page: the desk's mark
 // (a coral disc sending out its beam) and the maker's name on a small
 // brushed badge, as if cut from the desk's own front panel.
-#include "console/resources/art_draw.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_panel.h"
 
 #include <QPainter>
 #include <QRadialGradient>

@@ -1,9 +1,9 @@
 // The 10 x 10 status lamps the console draws straight onto the window: a
 // small LED in a black bezel, its corners carrying the master panel so the
 // lamp sits in the metal without a visible square.
-#include "console/resources/art_draw.h"
-#include "console/resources/art_layout.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_layout.h"
+#include "console/artwork/art_panel.h"
 
 #include <QPainter>
 #include <QRadialGradient>

@@ -1,8 +1,9 @@
 // Loads every bitmap the console asks for by name, exactly as the console
 // does, and checks it against what the controls assume: size, frame layout,
-// 24-bit pixels, the fader cap's key colour, the meter zones and segments,
-// the knob's pointer per frame, the selected tab per frame, and that the
-// desk background carries the tab row and panel the controls blend into.
+// the very pixels of the 24-bit PNG drawn for it, the fader cap's key
+// colour, the meter zones and segments, the knob's pointer per frame, the
+// selected tab per frame, and that the desk background carries the tab row
+// and panel the controls blend into.
 #include <QImage>
 #include <QString>
 
@@ -11,10 +12,18 @@
 #include <cmath>
 #include <string>
 
+#include "platform/bitmaps.h"
+
 namespace {
 
 QImage load(const std::string& name) {
-    return QImage(QStringLiteral(":/bitmaps/%1.png").arg(QString::fromStdString(name)));
+    const QString resource = QString::fromStdString(name);
+    return platform::HasBitmap(resource) ? platform::LoadBitmap(resource) : QImage();
+}
+
+// The PNG the build drew (or took from the overrides) and packed.
+QImage drawn(const std::string& name) {
+    return QImage(QStringLiteral(CORALBEAM_ART_DIR "/%1.png").arg(QString::fromStdString(name)));
 }
 
 struct Expected {
@@ -51,7 +60,16 @@ TEST_P(EveryBitmap, LoadsAtItsExactSizeWithoutAlpha) {
     EXPECT_EQ(img.width(), e.width);
     EXPECT_EQ(img.height(), e.height);
     EXPECT_EQ(img.height() % e.frames, 0);
-    EXPECT_FALSE(img.hasAlphaChannel()) << e.name << " must be a 24-bit bitmap";
+    EXPECT_EQ(img.format(), QImage::Format_RGB32) << e.name;
+    EXPECT_FALSE(drawn(e.name).hasAlphaChannel()) << e.name << " must be a 24-bit bitmap";
+}
+
+// What the programs load is the drawn PNG, pixel for pixel.
+TEST_P(EveryBitmap, LoadsThePixelsOfItsPng) {
+    const Expected& e = GetParam();
+    const QImage png = drawn(e.name);
+    ASSERT_FALSE(png.isNull()) << e.name << ".png was not drawn";
+    EXPECT_EQ(load(e.name), png.convertToFormat(QImage::Format_RGB32)) << e.name;
 }
 
 // Consecutive frames must differ, or the control would look dead.

@@ -1,8 +1,9 @@
-#include "console/resources/art_mock.h"
+#include "console/artwork/art_mock.h"
 
-#include "console/resources/art_draw.h"
-#include "console/resources/art_layout.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_layout.h"
+#include "console/artwork/art_panel.h"
+#include "platform/bitmaps.h"
 
 #include <QPainter>
 
@@ -166,7 +167,8 @@ void paintTop(Desk& d, const DeskModel& m, int pair) {
 }  // namespace
 
 QImage loadBitmap(const char* name) {
-    return QImage(QStringLiteral(":/bitmaps/%1.png").arg(QString::fromLatin1(name)));
+    return platform::HasBitmap(QString::fromLatin1(name)) ? platform::LoadBitmap(QString::fromLatin1(name))
+                                                          : QImage();
 }
 
 QImage mockDesk(const DeskModel& model, int selectedPair) {

@@ -1,5 +1,6 @@
-// Every bitmap resource of the console: its name (the resource is
-// ":/bitmaps/<name>.png"), exact size, frame layout and painter.
+// Every bitmap resource of the console: its name (artgen draws
+// "<name>.png", artpack packs it into the resource
+// ":/bitmaps/<name>.rgb32"), exact size, frame layout and painter.
 #pragma once
 
 #include <QImage>

@@ -7,8 +7,8 @@
 // Everything is laid out on a 256-unit square and scaled; below 32 pixels a
 // plainer layout keeps each element at least a pixel or two wide, since
 // thin slots and segment gaps would only blur into the plate.
-#include "console/resources/art_draw.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_draw.h"
+#include "console/artwork/art_panel.h"
 
 #include <QLinearGradient>
 #include <QPainter>

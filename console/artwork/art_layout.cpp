@@ -1,4 +1,4 @@
-#include "console/resources/art_layout.h"
+#include "console/artwork/art_layout.h"
 
 #include <cctype>
 #include <cstdio>

@@ -3,9 +3,9 @@
 // enlarged) and a mock-up of each desk with its controls in place.
 //
 //   artsheet [output folder]     (default /work/screens)
-#include "console/resources/art_layout.h"
-#include "console/resources/art_mock.h"
-#include "console/resources/art_panel.h"
+#include "console/artwork/art_layout.h"
+#include "console/artwork/art_mock.h"
+#include "console/artwork/art_panel.h"
 
 #include <QDir>
 #include <QGuiApplication>
