@@ -226,5 +226,70 @@ TEST(StripBindings, APairMuteSwitchesBothBussesOfThePair) {
     }
 }
 
+// A change the model makes for someone other than the control (a session,
+// a remote, an undo) shows on the control of that cell at once, with only
+// the model's own write on the wire; the controls of other cells, and of
+// the same parameter on a bus not displayed, stay as they were.
+TEST(StripBindings, AChangeMadeThroughTheModelShowsOnItsControlAlone) {
+    using mixer::Cell;
+    using mixer::Param;
+    struct Row {
+        const char* name;
+        Cell cell;
+        int32_t value;
+        std::function<bool(Desk&)> shown;
+    };
+    const int32_t gain6 = gain::DbToLinear(-6);
+    const Row rows[] = {
+        {"input fader", {Param::MonitorGain, 3, 4}, gain6,
+         [](Desk& d) { return d.inputs[3].fader->GainDb() == -6 && d.inputs[3].faderReadout->text() == "-6"; }},
+        {"input pan", {Param::MonitorPan, 2, 4}, 255, [](Desk& d) { return d.inputs[2].panKnob->Value() == 255; }},
+        {"input mute", {Param::MonitorMute, 5, 4}, 1, [](Desk& d) { return d.inputs[5].mute->Down(); }},
+        {"input solo", {Param::MonitorSolo, 0, 4}, 1, [](Desk& d) { return d.inputs[0].solo->Down(); }},
+        {"playback fader", {Param::PipeGain, 5, 0}, gain6, [](Desk& d) { return d.playback[1].fader->GainDb() == -6; }},
+        {"playback mute", {Param::PipeMute, 4, 0}, 1, [](Desk& d) { return d.playback[0].mute->Down(); }},
+        {"master fader", {Param::BusGain, 4, 0}, gain6, [](Desk& d) { return d.master->faders[0]->GainDb() == -6; }},
+        {"master mute", {Param::BusMute, 5, 0}, 1, [](Desk& d) { return d.master->mutes[1]->Down(); }},
+    };
+    for (const Row& row : rows) {
+        Desk desk(wire::kModelCodeCB8);
+        AllGainsAtUnity(*desk.device, 10);
+        desk.SelectBus(4);
+        const QImage before = desk.window.grab().toImage();
+        desk.tap.Clear();
+        // The same parameter on a bus not displayed changes nothing shown.
+        Cell hidden = row.cell;
+        if (mixer::IsMonitor(hidden.param))
+            hidden.bus = 0;
+        else
+            hidden.channel = uint16_t(hidden.channel - 4);
+        desk.mixer->Write(hidden, row.value);
+        EXPECT_EQ(desk.window.grab().toImage(), before) << row.name;
+
+        desk.mixer->Write(row.cell, row.value);
+        EXPECT_TRUE(row.shown(desk)) << row.name;
+        EXPECT_NE(desk.window.grab().toImage(), before) << row.name << ": drawn";
+        EXPECT_EQ(Writes(desk.tap).size(), 2u) << row.name << ": the model's writes only";
+        EXPECT_EQ(desk.tap.Requests().size(), 2u) << row.name << ": and no reads";
+    }
+}
+
+// A gang state the model takes (a session load) shows on the button of the
+// displayed pair only.
+TEST(StripBindings, AGangStateGivenToTheModelShowsOnTheDisplayedPair) {
+    Desk desk(wire::kModelCodeCB8);
+    desk.SelectBus(4);
+    desk.mixer->SetGangEngaged(mixer::GangOwner::Input, 2, 1, false);
+    EXPECT_TRUE(desk.inputs[2].gangButton->Engaged()) << "pair 1 is not displayed";
+    desk.mixer->SetGangEngaged(mixer::GangOwner::Input, 2, 2, false);
+    EXPECT_FALSE(desk.inputs[2].gangButton->Engaged());
+    EXPECT_TRUE(desk.inputs[0].gangButton->Engaged());
+    desk.mixer->SetGangEngaged(mixer::GangOwner::Master, 0, 2, false);
+    EXPECT_FALSE(desk.master->gangButton->Engaged());
+    desk.SelectBus(2);
+    EXPECT_FALSE(desk.inputs[2].gangButton->Engaged()) << "pair 1 as the model keeps it";
+    EXPECT_TRUE(desk.master->gangButton->Engaged());
+}
+
 }  // namespace
 }  // namespace stripstest
