@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "device/driver/socket_link.h"
+#include "device/link/socket_link.h"
 #include "device/velk1394.h"
 #include "platform/messagebox.h"
 #include "tests/faults/trigger_link.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "device/driver/link.h"
+#include "device/link/link.h"
 #include "device/wire.h"
 
 namespace faulttest {

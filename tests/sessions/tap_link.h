@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "device/driver/link.h"
+#include "device/link/link.h"
 #include "device/wire.h"
 
 namespace sessiontest {

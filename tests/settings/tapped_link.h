@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "device/driver/link.h"
+#include "device/link/link.h"
 #include "device/wire.h"
 
 namespace settingstest {
