@@ -76,9 +76,10 @@ protected:
             EXPECT_EQ(op.sent, calls[i].in.size());
             EXPECT_EQ(kBase + 4 * first, calls[i].InWord(wire::kWordParam1));
             EXPECT_EQ(c.sent[i], calls[i].InWord(wire::kWordParam2));
-            if (op.code == wire::op::kWriteFlash.code)
+            if (op.code == wire::op::kWriteFlash.code) {
                 for (uint32_t w = 0; w < c.sent[i]; ++w)
                     ASSERT_EQ(pattern[first + w], calls[i].InWord(wire::kWordData + w));
+            }
             if (c.step != Step::None && i < seen.size()) {
                 EXPECT_EQ(first, seen[i].first);
                 EXPECT_EQ(c.sent[i], seen[i].count);
@@ -86,7 +87,9 @@ protected:
             }
             if (i + 1 < calls.size()) first += c.sent[i];
         }
-        if (c.step != Step::None) EXPECT_EQ(calls.size(), seen.size());
+        if (c.step != Step::None) {
+            EXPECT_EQ(calls.size(), seen.size());
+        }
         if (calls.empty()) {
             EXPECT_EQ(0xFFFFFFFFu, last.address) << "no block, nothing handed back";
             return;
@@ -96,7 +99,9 @@ protected:
         EXPECT_EQ(c.sent.back(), last.count);
         EXPECT_EQ(calls.size() != c.failing, last.ok);
         // A failed read hands back the reply's result word.
-        if (op.code == wire::op::kReadFlash.code && !last.ok) EXPECT_EQ(wire::kResultFailed, last.result);
+        if (op.code == wire::op::kReadFlash.code && !last.ok) {
+            EXPECT_EQ(wire::kResultFailed, last.result);
+        }
     }
 
     std::vector<uint32_t> pattern;
