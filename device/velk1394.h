@@ -177,7 +177,6 @@ public:
     void Clear();
 
 private:
-    driver::Link& link;
     std::unique_ptr<driver::InterfaceSet> deviceInfoSet;
     int count = 0;
     CVelk1394* head = nullptr;
