@@ -6,13 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "device/driver/link.h"
+#include "device/link/link.h"
 #include "device/wire.h"
 
 class CVelk1394 {
@@ -92,8 +93,31 @@ public:
 
     // ---- flash
     bool EraseFlash(uint32_t address);
+    // One request each: at most wire::kFlashMaxWords words.
     bool ReadFlash(uint32_t address, uint32_t count, uint32_t* words, uint32_t& result);
     bool WriteFlash(uint32_t address, uint32_t count, const uint32_t* words);
+
+    // One block of a range transfer: one ReadFlash or WriteFlash request.
+    struct FlashBlock {
+        uint32_t address = 0;  // byte address of its first word
+        uint32_t first = 0;    // index of its first word within the range
+        uint32_t count = 0;    // its words, 1 to wire::kFlashMaxWords
+        bool ok = false;       // the request succeeded
+        uint32_t result = 0;   // a read's result word
+    };
+    // Runs after each block, failed or not; false sends no further block.
+    using FlashStep = std::function<bool(const FlashBlock&)>;
+
+    // `count` words from byte `address` on, in blocks of wire::kFlashMaxWords
+    // words and a shorter last one, in address order; each block takes the
+    // device for its own request only. Without a step the range stops at the
+    // first failed block. True when every block was sent and succeeded; `last`,
+    // if given, receives the last block sent — on failure the failed one, or
+    // the one after which the step stopped. No words, no request: true.
+    bool ReadFlashRange(uint32_t address, uint32_t count, uint32_t* words,
+                        const FlashStep& step = {}, FlashBlock* last = nullptr);
+    bool WriteFlashRange(uint32_t address, uint32_t count, const uint32_t* words,
+                         const FlashStep& step = {}, FlashBlock* last = nullptr);
     bool GetFlashReady(int& ready);
     bool WaitFlashReady();
 
@@ -111,6 +135,9 @@ private:
     bool IndexedSet(const wire::Op& op, std::initializer_list<int32_t> params);
     bool IndexedGet(const wire::Op& op, std::initializer_list<int32_t> index, size_t resultWord,
                     int32_t& value);
+    // The blocks of a range, each sent by `send`, as ReadFlashRange describes.
+    bool FlashRange(uint32_t address, uint32_t count, const FlashStep& step, FlashBlock* last,
+                    const std::function<bool(FlashBlock&)>& send);
     bool ReadCaps();
     bool MeterCountsValid() const;
     void Fail(const char* text);
@@ -150,7 +177,6 @@ public:
     void Clear();
 
 private:
-    driver::Link& link;
     std::unique_ptr<driver::InterfaceSet> deviceInfoSet;
     int count = 0;
     CVelk1394* head = nullptr;

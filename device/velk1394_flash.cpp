@@ -2,6 +2,7 @@
 // data in the 64-word data area from word 9; the whole block is the output.
 #include "device/velk1394.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -54,6 +55,36 @@ bool CVelk1394::WriteFlash(uint32_t address, uint32_t count, const uint32_t* wor
     wire::PutWord(block.data(), wire::kWordParam2, count);
     for (uint32_t i = 0; i < count; ++i) wire::PutWord(block.data(), wire::kWordData + i, words[i]);
     return SendBlock(wire::op::kWriteFlash);
+}
+
+bool CVelk1394::FlashRange(uint32_t address, uint32_t count, const FlashStep& step,
+                           FlashBlock* last, const std::function<bool(FlashBlock&)>& send) {
+    bool complete = true;
+    for (uint32_t first = 0; first < count;) {
+        FlashBlock b;
+        b.first = first;
+        b.count = std::min(count - first, wire::kFlashMaxWords);
+        b.address = address + 4 * first;
+        b.ok = send(b);
+        complete = complete && b.ok;
+        if (last) *last = b;
+        if (step ? !step(b) : !b.ok) return false;
+        first += b.count;
+    }
+    return complete;
+}
+
+bool CVelk1394::ReadFlashRange(uint32_t address, uint32_t count, uint32_t* words,
+                               const FlashStep& step, FlashBlock* last) {
+    return FlashRange(address, count, step, last, [&](FlashBlock& b) {
+        return ReadFlash(b.address, b.count, words + b.first, b.result);
+    });
+}
+
+bool CVelk1394::WriteFlashRange(uint32_t address, uint32_t count, const uint32_t* words,
+                                const FlashStep& step, FlashBlock* last) {
+    return FlashRange(address, count, step, last,
+                      [&](FlashBlock& b) { return WriteFlash(b.address, b.count, words + b.first); });
 }
 
 // One call, no retry: a busy answer simply means "not ready yet", and the

@@ -2,7 +2,8 @@
 // that could be opened and read.
 #include "device/velk1394.h"
 
-CVelk1394List::CVelk1394List(driver::Link& link) : link(link) {
+// Each device keeps the link; the list needs it only here.
+CVelk1394List::CVelk1394List(driver::Link& link) {
     try {
         deviceInfoSet = link.Enumerate();
         if (!deviceInfoSet) return;

@@ -30,7 +30,7 @@ int cprogbar::EdgeIntensity(int f, int edge) {
 
 void cprogbar::SetPosition(float value) {
     position = value;
-    filled = FilledPixels(position, maximum.load(), innerWidth);
+    filled = FilledPixels(position, maximum, innerWidth);
     Redraw();
 }
 

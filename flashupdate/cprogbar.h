@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QWidget>
-#include <atomic>
 
 class cprogbar : public QWidget {
     Q_OBJECT
@@ -18,12 +17,12 @@ public:
 
     cprogbar(QWidget* owner, int left, int top);
 
-    // Only stores the value; the worker calls it directly.
-    void SetMax(float value) { maximum.store(value); }
+    // Only stores the value the next positions are measured against.
+    void SetMax(float value) { maximum = value; }
     void SetPosition(float value);
     void Redraw();
 
-    float Maximum() const { return maximum.load(); }
+    float Maximum() const { return maximum; }
     float Position() const { return position; }
     int Filled() const { return filled; }
     const QImage& Image() const { return image; }
@@ -38,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    std::atomic<float> maximum{100.0f};
+    float maximum = 100.0f;
     float position = 0;
     int innerWidth = kInnerWidth;
     int filled = 0;

@@ -2,12 +2,9 @@
 
 #include <exception>
 
-#include "flashupdate/cprogbar.h"
-#include "flashupdate/mainform.h"
-
-CFlashThread::CFlashThread(Tmainform& form_, CVelk1394& device, std::string listPath,
-                           bool force)
-    : form(form_), job(device, *this, std::move(listPath), force) {
+CFlashThread::CFlashThread(QObject& window_, flintmend::UpdateSink& windowSink_,
+                           CVelk1394& device, std::string listPath, bool force)
+    : window(window_), windowSink(windowSink_), job(device, *this, std::move(listPath), force) {
     start();
 }
 
@@ -24,28 +21,27 @@ void CFlashThread::run() {
     }
 }
 
+void CFlashThread::OnWindow(const std::function<void()>& call) {
+    QMetaObject::invokeMethod(&window, call, Qt::BlockingQueuedConnection);
+}
+
 void CFlashThread::ShowStatus(const std::string& text, flintmend::Label label) {
-    QString qtext = QString::fromStdString(text);
-    QMetaObject::invokeMethod(
-        &form, [&] { form.SetLabelText(label, qtext); }, Qt::BlockingQueuedConnection);
+    OnWindow([&] { windowSink.ShowStatus(text, label); });
 }
 
 void CFlashThread::ShowProgress(flintmend::Bar bar, int position) {
-    QMetaObject::invokeMethod(
-        &form, [&] { form.ProgressBar(bar).SetPosition(float(position)); },
-        Qt::BlockingQueuedConnection);
+    OnWindow([&] { windowSink.ShowProgress(bar, position); });
 }
 
 void CFlashThread::SetMax(flintmend::Bar bar, float maximum) {
-    form.ProgressBar(bar).SetMax(maximum);
+    OnWindow([&] { windowSink.SetMax(bar, maximum); });
 }
 
 void CFlashThread::ShowRefusal(const std::string& text) {
-    QString qtext = QString::fromStdString(text);
-    QMetaObject::invokeMethod(
-        &form, [&] { form.ShowRefusal(qtext); }, Qt::BlockingQueuedConnection);
+    OnWindow([&] { windowSink.ShowRefusal(text); });
 }
 
 void CFlashThread::RequestClose() {
-    QMetaObject::invokeMethod(&form, &Tmainform::WorkerCloseRequest, Qt::QueuedConnection);
+    flintmend::UpdateSink* sink = &windowSink;
+    QMetaObject::invokeMethod(&window, [sink] { sink->RequestClose(); }, Qt::QueuedConnection);
 }

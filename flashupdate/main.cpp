@@ -5,7 +5,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "device/driver/link.h"
+#include "device/link/link.h"
 #include "flashupdate/commandline.h"
 #include "flashupdate/core/imageformat.h"
 #include "flashupdate/core/messages.h"

@@ -167,7 +167,7 @@ void Tmainform::beginbtnClick() {
     const bool force = platform::CtrlHeld();
     beginbtn->setEnabled(false);
     closebtn->setEnabled(false);
-    worker = new CFlashThread(*this, *device, listPath.toStdString(), force);
+    worker = new CFlashThread(*this, *this, *device, listPath.toStdString(), force);
     connect(worker, &QThread::finished, this, &Tmainform::FlashDone);
 }
 
@@ -201,20 +201,26 @@ QLabel* Tmainform::LabelFor(flintmend::Label label) const {
     return statuslbl;
 }
 
-void Tmainform::SetLabelText(flintmend::Label label, const QString& text) {
+const cprogbar& Tmainform::ProgressBar(flintmend::Bar bar) const { return *bars[size_t(bar)]; }
+
+void Tmainform::ShowStatus(const std::string& text, flintmend::Label label) {
     QLabel* target = LabelFor(label);
-    target->setText(text);
+    target->setText(QString::fromStdString(text));
     if (target == imagename) target->adjustSize();
     target->repaint();
 }
 
-cprogbar& Tmainform::ProgressBar(flintmend::Bar bar) const { return *bars[size_t(bar)]; }
-
-void Tmainform::ShowRefusal(const QString& text) {
-    MessageBox(this, msg::kRefusalCaption, text);
+void Tmainform::ShowProgress(flintmend::Bar bar, int position) {
+    bars[size_t(bar)]->SetPosition(float(position));
 }
 
-void Tmainform::WorkerCloseRequest() {
+void Tmainform::SetMax(flintmend::Bar bar, float maximum) { bars[size_t(bar)]->SetMax(maximum); }
+
+void Tmainform::ShowRefusal(const std::string& text) {
+    MessageBox(this, msg::kRefusalCaption, QString::fromStdString(text));
+}
+
+void Tmainform::RequestClose() {
     closeRequested = true;
     if (worker == nullptr) close();
 }

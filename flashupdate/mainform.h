@@ -23,7 +23,9 @@ namespace driver {
 class Link;
 }
 
-class Tmainform : public QWidget {
+// The update's sink, too: the worker relays each of the job's calls to it
+// on this window's thread.
+class Tmainform : public QWidget, private flintmend::UpdateSink {
     Q_OBJECT
 public:
     // `arguments`: the command line without the program name.
@@ -39,11 +41,8 @@ public:
     // why in a box and closes the window. True when a device is kept.
     bool OpenDriver();
 
-    // Called on this thread for the worker.
-    void SetLabelText(flintmend::Label label, const QString& text);
-    cprogbar& ProgressBar(flintmend::Bar bar) const;
-    void ShowRefusal(const QString& text);
-    void WorkerCloseRequest();
+    // One of the five bars, to look at.
+    const cprogbar& ProgressBar(flintmend::Bar bar) const;
 
 public slots:
     void beginbtnClick();
@@ -55,6 +54,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // flintmend::UpdateSink, on this window's thread.
+    void ShowStatus(const std::string& text, flintmend::Label label) override;
+    void ShowProgress(flintmend::Bar bar, int position) override;
+    void SetMax(flintmend::Bar bar, float maximum) override;
+    void ShowRefusal(const std::string& text) override;
+    void RequestClose() override;
+
     void BuildControls();
     QLabel* MakeLabel(const char* name, const QString& text, int left, int top, int width,
                       int height);

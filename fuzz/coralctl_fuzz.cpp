@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/driver/inprocess_link.h"
+#include "sim/inprocess_link.h"
 #include "sim/interface.h"
 #include "tools/coralctl/commands.h"
 #include "tools/coralctl/parse.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <mutex>
 
-#include "device/driver/link.h"
-#include "device/driver/socket_protocol.h"
+#include "device/link/link.h"
+#include "device/link/socket_protocol.h"
 #include "device/velk1394.h"
 #include "fuzz/peer.h"
 

@@ -5,7 +5,7 @@
 // it may trust a length or a word.
 #include <cstdint>
 
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_protocol.h"
 #include "fuzz/peer.h"
 #include "sim/interface.h"
 

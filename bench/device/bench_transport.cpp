@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "bench/support/ratio_reporter.h"
-#include "device/driver/socket_link.h"
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_link.h"
+#include "device/link/socket_protocol.h"
 #include "device/velk1394.h"
 #include "device/wire.h"
 #include "tests/tools/process.h"

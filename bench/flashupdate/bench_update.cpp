@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "device/driver/inprocess_link.h"
-#include "device/driver/socket_link.h"
+#include "device/link/socket_link.h"
 #include "device/velk1394.h"
 #include "device/wire.h"
 #include "flashupdate/core/flasher.h"
+#include "sim/inprocess_link.h"
 #include "sim/interface.h"
 #include "tests/tools/sim_daemon.h"
 

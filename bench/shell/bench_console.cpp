@@ -34,8 +34,8 @@
 
 #include "console/shell/consoleform.h"
 #include "console/shell/startup.h"
-#include "device/driver/socket_link.h"
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_link.h"
+#include "device/link/socket_protocol.h"
 #include "device/wire.h"
 #include "platform/desktop.h"
 #include "tests/tools/sim_daemon.h"

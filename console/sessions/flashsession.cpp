@@ -1,6 +1,7 @@
 #include "console/sessions/flashsession.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iterator>
 
@@ -10,8 +11,6 @@
 
 namespace session {
 namespace {
-
-uint32_t BlockAddress(size_t n) { return kFlashArea + uint32_t(n * kFlashBlockBytes); }
 
 std::string Numbered(const char* analog, const char* digital, int channel, int analogCount) {
     char text[kNameBytes + 16];
@@ -63,26 +62,26 @@ bool SaveSessionToFlash(CVelk1394& device, const ModelInfo& model, ISessionHost&
     // Once the sector is erased every block is sent, whatever became of the
     // one before: a lost block costs only itself, and the next start reports
     // the damage through the CRC.
-    bool complete = true;
-    uint32_t words[kFlashBlockWords];
-    for (size_t n = 0; n < kFlashBlocks; ++n) {
-        for (size_t w = 0; w < kFlashBlockWords; ++w)
-            words[w] = record.Word(n * kFlashBlockBytes + w * 4);
-        complete &= device.WriteFlash(BlockAddress(n), kFlashBlockWords, words);
-        complete &= device.WaitFlashReady();
-    }
-    return complete;
+    std::array<uint32_t, kRecordWords> words;
+    for (size_t w = 0; w < kRecordWords; ++w) words[w] = record.Word(w * 4);
+    bool ready = true;
+    const auto wait = [&](const CVelk1394::FlashBlock&) {
+        ready &= device.WaitFlashReady();
+        return true;
+    };
+    const bool written = device.WriteFlashRange(kFlashArea, kRecordWords, words.data(), wait);
+    return written && ready;
 }
 
+// Each block goes into the record as soon as it has been read.
 bool ReadSessionArea(CVelk1394& device, Record& record) {
-    uint32_t words[kFlashBlockWords];
-    for (size_t n = 0; n < kFlashBlocks; ++n) {
-        uint32_t result = 0;
-        if (!device.ReadFlash(BlockAddress(n), kFlashBlockWords, words, result)) return false;
-        for (size_t w = 0; w < kFlashBlockWords; ++w)
-            record.PutWord(n * kFlashBlockBytes + w * 4, words[w]);
-    }
-    return true;
+    std::array<uint32_t, kRecordWords> words;
+    const auto keep = [&](const CVelk1394::FlashBlock& b) {
+        if (!b.ok) return false;
+        for (uint32_t w = b.first; w < b.first + b.count; ++w) record.PutWord(w * 4, words[w]);
+        return true;
+    };
+    return device.ReadFlashRange(kFlashArea, kRecordWords, words.data(), keep);
 }
 
 int ReadSessionFromFlash(CVelk1394& device, const ModelInfo& model, ISessionHost& host,

@@ -5,7 +5,7 @@
 
 #include "console/shell/shutdown.h"
 #include "console/shell/startup.h"
-#include "device/driver/link.h"
+#include "device/link/link.h"
 #include "platform/buildversion.h"
 #include "platform/desktop.h"
 

@@ -12,9 +12,7 @@ namespace flintmend {
 
 namespace {
 
-using Block = std::array<uint32_t, wire::kFlashMaxWords>;
-
-uint32_t BlockWords(uint32_t remaining) { return std::min(remaining, wire::kFlashMaxWords); }
+using FlashBlock = CVelk1394::FlashBlock;
 
 bool Fail(UpdateSink& sink, const char* text) {
     sink.ShowStatus(text);
@@ -23,21 +21,17 @@ bool Fail(UpdateSink& sink, const char* text) {
 
 // Reads one erased sector back; every word must be the erased value. A
 // word that is not still lets the rest of the sector be read and tested.
-bool BlankCheckSector(CVelk1394& device, uint32_t start, uint32_t words, Block& verify,
-                      UpdateSink& sink) {
+bool BlankCheckSector(CVelk1394& device, uint32_t start, uint32_t words,
+                      std::vector<uint32_t>& verify, UpdateSink& sink) {
     sink.SetMax(Bar::Verify, float(words));
-    bool blank = true;
-    for (uint32_t tested = 0; tested < words;) {
-        const uint32_t n = BlockWords(words - tested);
-        uint32_t result = 0;
-        if (!device.ReadFlash(start + 4 * tested, n, verify.data(), result)) {
-            return Fail(sink, msg::kLoopReadFailed);
-        }
-        sink.ShowProgress(Bar::Verify, int(tested));
-        blank = blank && std::all_of(verify.begin(), verify.begin() + n,
-                                     [](uint32_t w) { return w == wire::kErasedWord; });
-        tested += n;
-    }
+    verify.resize(words);
+    const bool read = device.ReadFlashRange(start, words, verify.data(), [&](const FlashBlock& b) {
+        if (b.ok) sink.ShowProgress(Bar::Verify, int(b.first));
+        return b.ok;
+    });
+    if (!read) return Fail(sink, msg::kLoopReadFailed);
+    const bool blank = std::all_of(verify.begin(), verify.end(),
+                                   [](uint32_t w) { return w == wire::kErasedWord; });
     return blank || Fail(sink, msg::kEraseVerify);
 }
 
@@ -47,15 +41,11 @@ bool ReadAndCompare(CVelk1394& device, uint32_t address, uint32_t length, const 
                     bool& same, UpdateSink& sink) {
     sink.SetMax(Bar::Read, float(length));
     std::vector<uint32_t> flash(length);
-    for (uint32_t done = 0; done < length;) {
-        const uint32_t n = BlockWords(length - done);
-        uint32_t result = 0;
-        if (!device.ReadFlash(address + 4 * done, n, flash.data() + done, result)) {
-            return Fail(sink, msg::kReadFailed);
-        }
-        done += n;
-        sink.ShowProgress(Bar::Read, int(done));
-    }
+    const bool read = device.ReadFlashRange(address, length, flash.data(), [&](const FlashBlock& b) {
+        if (b.ok) sink.ShowProgress(Bar::Read, int(b.first + b.count));
+        return b.ok;
+    });
+    if (!read) return Fail(sink, msg::kReadFailed);
     same = std::equal(flash.begin(), flash.end(), data);
     return true;
 }
@@ -63,7 +53,7 @@ bool ReadAndCompare(CVelk1394& device, uint32_t address, uint32_t length, const 
 bool EraseRegion(CVelk1394& device, uint32_t address, uint32_t length, UpdateSink& sink) {
     sink.ShowStatus(msg::kErasingFlash);
     sink.SetMax(Bar::Erase, float(length));
-    Block verify{};
+    std::vector<uint32_t> verify;
     uint32_t erased = 0;
     // 64-bit end: a region may end exactly at the top of flash.
     const uint64_t end = uint64_t(address) + uint64_t(length) * 4;
@@ -86,25 +76,24 @@ bool WriteRegion(CVelk1394& device, uint32_t address, uint32_t length, const uin
     sink.ShowStatus(msg::kWritingFlash);
     sink.SetMax(Bar::Write, float(length));
     sink.SetMax(Bar::Verify, float(length));
-    Block verify{};
-    for (uint32_t written = 0; written < length;) {
-        const uint32_t n = BlockWords(length - written);
-        if (!device.WriteFlash(address, n, data)) return Fail(sink, msg::kWriteFailed);
-        if (!device.WaitFlashReady()) return Fail(sink, msg::kNotReady);
-        written += n;
+    // After each written block: wait for the flash, then read the block
+    // back and compare it before the next one goes out.
+    std::array<uint32_t, wire::kFlashMaxWords> verify{};
+    const char* failure = msg::kWriteFailed;
+    const auto check = [&](const FlashBlock& b) {
+        if (!b.ok) return false;
+        if (!device.WaitFlashReady()) return (failure = msg::kNotReady, false);
+        const uint32_t written = b.first + b.count;
         sink.ShowProgress(Bar::Write, int(written));
         uint32_t result = 0;
-        if (!device.ReadFlash(address, n, verify.data(), result)) {
-            return Fail(sink, msg::kLoopReadFailed);
-        }
-        if (!std::equal(verify.begin(), verify.begin() + n, data)) {
-            return Fail(sink, msg::kWriteVerify);
-        }
+        if (!device.ReadFlash(b.address, b.count, verify.data(), result))
+            return (failure = msg::kLoopReadFailed, false);
+        if (!std::equal(verify.begin(), verify.begin() + b.count, data + b.first))
+            return (failure = msg::kWriteVerify, false);
         sink.ShowProgress(Bar::Verify, int(written));
-        data += n;
-        address += 4 * n;
-    }
-    return true;
+        return true;
+    };
+    return device.WriteFlashRange(address, length, data, check) || Fail(sink, failure);
 }
 
 ProgramResult ProgramImage(CVelk1394& device, uint32_t address, uint32_t length,

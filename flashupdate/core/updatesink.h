@@ -1,7 +1,8 @@
 // What the update needs of its window: one-line texts on its labels, bar
-// positions, the refusal box and a close request. The window implements
-// it so that every call runs on its own thread while the worker waits;
-// tests implement it to record what the window would have shown.
+// positions and maxima, the refusal box and a close request. The window
+// implements it on its own thread, where the worker thread relays each call
+// and waits for it; tests implement it to record what the window would have
+// shown.
 #pragma once
 
 #include <string>
@@ -18,8 +19,8 @@ public:
     virtual void ShowStatus(const std::string& text, Label label = Label::Status) = 0;
     // Moves `bar` to `position` and redraws it; returns when that is done.
     virtual void ShowProgress(Bar bar, int position) = 0;
-    // Only stores the value that the next position of `bar` is measured
-    // against; safe to call from the worker directly.
+    // Stores the value that the next positions of `bar` are measured
+    // against; draws nothing.
     virtual void SetMax(Bar bar, float maximum) = 0;
     // The "flash is newer" box with its OK button; returns once dismissed.
     virtual void ShowRefusal(const std::string& text) = 0;

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_protocol.h"
 #include "device/wire.h"
 
 namespace coralsim::daemon {

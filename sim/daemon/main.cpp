@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_protocol.h"
 #include "sim/daemon/control_protocol.h"
 #include "sim/daemon/options.h"
 #include "sim/daemon/server.h"

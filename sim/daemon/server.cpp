@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_protocol.h"
 #include "sim/daemon/options.h"
 
 namespace coralsim::daemon {

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_protocol.h"
 
 SocketServer::SocketServer(std::string path, Conversation conversation)
     : path(std::move(path)), conversation(std::move(conversation)) {

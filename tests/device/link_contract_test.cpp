@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "device/driver/socket_link.h"
+#include "device/link/socket_link.h"
 #include "device/velk1394.h"
 #include "tests/device/case_name.h"
 #include "tests/device/fake_server.h"
@@ -14,7 +14,7 @@
 #include "tests/device/temp_dir.h"
 
 #ifdef CORALBEAM_HAVE_SIM
-#include "device/driver/inprocess_link.h"
+#include "sim/inprocess_link.h"
 #include "sim/interface.h"
 #endif
 

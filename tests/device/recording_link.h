@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "device/driver/link.h"
+#include "device/link/link.h"
 #include "tests/device/fake_driver.h"
 
 struct RecordedCall {

@@ -1,5 +1,5 @@
 // The socket link against servers that behave and servers that do not.
-#include "device/driver/socket_link.h"
+#include "device/link/socket_link.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <functional>
 #include <future>
 
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_protocol.h"
 #include "tests/device/case_name.h"
 #include "tests/device/fake_server.h"
 #include "tests/device/temp_dir.h"

@@ -1,5 +1,5 @@
 // The socket link's framing and endpoint directory rules.
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_protocol.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

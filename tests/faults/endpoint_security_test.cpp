@@ -16,8 +16,8 @@
 #include <functional>
 #include <string>
 
-#include "device/driver/socket_link.h"
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_link.h"
+#include "device/link/socket_protocol.h"
 #include "device/wire.h"
 #include "tests/tools/sim_daemon.h"
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "device/driver/socket_link.h"
+#include "device/link/socket_link.h"
 #include "device/velk1394.h"
 #include "platform/messagebox.h"
 #include "tests/shell/console_fixture.h"

@@ -4,11 +4,11 @@
 
 #include <QImage>
 
-#include "device/driver/inprocess_link.h"
 #include "device/wire.h"
 #include "flashupdate/commandline.h"
 #include "flashupdate/core/messages.h"
 #include "flashupdate/screenshot.h"
+#include "sim/inprocess_link.h"
 #include "sim/interface.h"
 #include "tests/flashupdate/fixtures.h"
 #include "tools/flashimage/flashimage.h"

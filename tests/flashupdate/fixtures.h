@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "device/driver/inprocess_link.h"
 #include "device/velk1394.h"
 #include "flashupdate/core/imagefile.h"
 #include "flashupdate/core/updatesink.h"
+#include "sim/inprocess_link.h"
 #include "sim/interface.h"
 #include "tests/support/tap_link.h"
 

@@ -7,12 +7,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "device/driver/inprocess_link.h"
 #include "device/wire.h"
 #include "flashupdate/core/messages.h"
+#include "flashupdate/cprogbar.h"
 #include "flashupdate/mainform.h"
 #include "platform/keystate.h"
 #include "platform/messagebox.h"
+#include "sim/inprocess_link.h"
 #include "sim/interface.h"
 #include "tests/flashupdate/fixtures.h"
 #include "tools/flashimage/flashimage.h"
@@ -121,6 +122,11 @@ TEST_F(MainFormTest, BeginProgramsBothRegionsAndAsksForARestart) {
     EXPECT_EQ(BoxTexts(), std::vector<QString>{msg::kRestart});
     EXPECT_EQ(sim.FlashWord(wire::kFirmwareVersionAddress), kV130);
     EXPECT_EQ(sim.FlashWord(wire::kFirmwareVersion2Address), kV130);
+    // The maxima the job set reached the window's bars (each starts at 100).
+    using flintmend::Bar;
+    EXPECT_EQ(f.ProgressBar(Bar::Overall).Maximum(), 2.0f);
+    for (Bar bar : {Bar::Read, Bar::Erase, Bar::Write, Bar::Verify})
+        EXPECT_EQ(f.ProgressBar(bar).Maximum(), float(wire::kFirmwareRegion2Words)) << int(bar);
 
     QTest::mouseClick(&Child<QPushButton>("closebtn"), Qt::LeftButton);
     EXPECT_FALSE(f.isVisible());

@@ -13,7 +13,7 @@
 
 namespace sessiontest {
 
-class FakeHost : public ISessionHost {
+class FakeHost final : public ISessionHost {
 public:
     using Gangs = std::array<uint8_t, 12>;
 

@@ -10,8 +10,8 @@
 
 #include <QPushButton>
 #include <QTabWidget>
-#include "device/driver/inprocess_link.h"
 #include "device/wire.h"
+#include "sim/inprocess_link.h"
 #include "tests/device/recording_link.h"
 #include "tests/shell/console_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_protocol.h"
 #include "sim/daemon/control_protocol.h"
 #include "sim/daemon/server.h"
 #include "sim_support.h"

@@ -21,7 +21,6 @@ namespace op = wire::op;
 constexpr double kFull = 2147483647.0;
 double Db(double db) { return kFull * std::pow(10.0, db / 20.0); }
 uint32_t Gain(double factor) { return uint32_t(int32_t(factor * wire::kUnityGain)); }
-constexpr uint32_t kSilence = uint32_t(-1000);
 
 class SimMetersTest : public ::testing::Test {
 public:

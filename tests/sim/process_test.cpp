@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_protocol.h"
 #include "sim_support.h"
 
 namespace {

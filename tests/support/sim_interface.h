@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "device/driver/inprocess_link.h"
 #include "device/velk1394.h"
+#include "sim/inprocess_link.h"
 #include "sim/interface.h"
 #include "tests/support/temp_dir.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "device/driver/link.h"
+#include "device/link/link.h"
 #include "device/wire.h"
 
 namespace testsupport {

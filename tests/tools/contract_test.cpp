@@ -6,10 +6,10 @@
 
 #include <functional>
 
-#include "device/driver/inprocess_link.h"
-#include "device/driver/socket_link.h"
+#include "device/link/socket_link.h"
 #include "device/velk1394.h"
 #include "device/wire.h"
+#include "sim/inprocess_link.h"
 #include "sim/interface.h"
 #include "tests/tools/sim_daemon.h"
 

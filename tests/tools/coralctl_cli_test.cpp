@@ -9,8 +9,8 @@
 #include <map>
 #include <sstream>
 
-#include "device/driver/inprocess_link.h"
 #include "device/velk1394.h"
+#include "sim/inprocess_link.h"
 #include "sim/interface.h"
 #include "tools/coralctl/commands.h"
 

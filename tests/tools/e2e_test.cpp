@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "device/driver/socket_link.h"
+#include "device/link/socket_link.h"
 #include "device/velk1394.h"
 #include "device/wire.h"
 #include "tests/tools/json_lite.h"

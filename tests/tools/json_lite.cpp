@@ -87,9 +87,9 @@ private:
         Eat('{');
         if (Eat('}')) return true;
         do {
-            std::pair<std::string, Value> member;
+            Member member;
             Skip();
-            if (!String(member.first) || !Eat(':') || !Parse(member.second)) return false;
+            if (!String(member.name) || !Eat(':') || !Parse(member.value)) return false;
             value.members.push_back(std::move(member));
         } while (Eat(','));
         return Eat('}');

@@ -6,20 +6,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace testjson {
 
+struct Member;
+
+// A vector may hold a type that is still incomplete where it is declared
+// (Value in Value, Member in Value); a pair may not, so an object's members
+// are a struct of their own, complete before anything uses them.
 struct Value {
     enum class Type { Null, Bool, Number, String, Array, Object } type = Type::Null;
     bool boolean = false;
     double number = 0;
     std::string text;
-    std::vector<Value> items;                             // Array
-    std::vector<std::pair<std::string, Value>> members;  // Object
+    std::vector<Value> items;     // Array
+    std::vector<Member> members;  // Object
 
     const Value* Find(std::string_view path) const;
+};
+
+struct Member {
+    std::string name;
+    Value value;
 };
 
 // Null on malformed input or trailing garbage.

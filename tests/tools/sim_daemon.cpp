@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_protocol.h"
 #include "tests/tools/json_lite.h"
 
 namespace e2e {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/driver/link.h"
+#include "device/link/link.h"
 #include "tools/coralctl/session.h"
 
 namespace coralctl {

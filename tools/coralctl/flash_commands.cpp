@@ -27,17 +27,18 @@ int FlashRead(Session& session, Args args) {
         return session.UsageError(error, kUsage);
     CVelk1394* device = session.Device();
     if (!device) return kExitFailure;
-    uint32_t words[wire::kFlashMaxWords];
-    for (uint32_t done = 0; done < count;) {
-        const uint32_t n = std::min(count - done, wire::kFlashMaxWords);
-        const uint32_t at = address + done * 4;
-        uint32_t result = 0;
-        if (!device->ReadFlash(at, n, words, result))
-            return session.Failure("flash read at " + Hex8(at) + " failed (result word " +
-                                   std::to_string(result) + ")");
-        for (const std::string& line : FormatFlashDump(at, words, n)) session.Out() << line << '\n';
-        done += n;
-    }
+    // Each block is printed as soon as it has been read.
+    std::vector<uint32_t> words(count);
+    CVelk1394::FlashBlock block;
+    const auto print = [&](const CVelk1394::FlashBlock& b) {
+        if (!b.ok) return false;
+        for (const std::string& line : FormatFlashDump(b.address, words.data() + b.first, b.count))
+            session.Out() << line << '\n';
+        return true;
+    };
+    if (!device->ReadFlashRange(address, count, words.data(), print, &block))
+        return session.Failure("flash read at " + Hex8(block.address) + " failed (result word " +
+                               std::to_string(block.result) + ")");
     return kExitOk;
 }
 
@@ -109,16 +110,17 @@ int FlashWrite(Session& session, Args args) {
         return session.UsageError(error, kUsage);
     CVelk1394* device = session.Device();
     if (!device) return kExitFailure;
-    for (size_t done = 0; done < words.size();) {
-        const uint32_t n = uint32_t(std::min<size_t>(words.size() - done, wire::kFlashMaxWords));
-        const uint32_t at = address + uint32_t(done) * 4;
-        if (!device->WriteFlash(at, n, words.data() + done))
-            return session.Failure("flash write at " + Hex8(at) + " failed");
-        if (!device->WaitFlashReady())
-            return session.Failure("flash write at " + Hex8(at) + ": the flash did not become ready");
-        done += n;
-    }
-    return kExitOk;
+    bool ready = true;
+    CVelk1394::FlashBlock block;
+    const auto wait = [&](const CVelk1394::FlashBlock& b) {
+        return b.ok && (ready = device->WaitFlashReady());
+    };
+    if (device->WriteFlashRange(address, uint32_t(words.size()), words.data(), wait, &block))
+        return kExitOk;
+    if (!ready)
+        return session.Failure("flash write at " + Hex8(block.address) +
+                               ": the flash did not become ready");
+    return session.Failure("flash write at " + Hex8(block.address) + " failed");
 }
 
 struct FlashVerb {

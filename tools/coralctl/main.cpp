@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "device/driver/link.h"
+#include "device/link/link.h"
 #include "tools/coralctl/commands.h"
 #include "tools/coralctl/session.h"
 

@@ -92,16 +92,6 @@ int FromBinary(const std::vector<std::string>& pos, const Options& options) {
     return WriteImageFile(pos[1], header, data, error) ? 0 : Fail(error);
 }
 
-bool ReadRegion(CVelk1394& device, uint32_t address, std::vector<uint32_t>& words) {
-    for (uint32_t done = 0; done < words.size();) {
-        uint32_t n = std::min<uint32_t>(uint32_t(words.size()) - done, wire::kFlashMaxWords);
-        uint32_t result = 0;
-        if (!device.ReadFlash(address + 4 * done, n, words.data() + done, result)) return false;
-        done += n;
-    }
-    return true;
-}
-
 int FromFlash(const std::vector<std::string>& pos, const Options& options, driver::Link& link) {
     if (pos.size() != 1) return Fail("from-flash takes OUTPUT");
     ImageHeader header;
@@ -121,7 +111,7 @@ int FromFlash(const std::vector<std::string>& pos, const Options& options, drive
     if (device == nullptr) return Fail("no interface " + std::to_string(index));
     std::vector<uint32_t> data(words);
     device->Open();
-    bool ok = ReadRegion(*device, header.address, data);
+    bool ok = device->ReadFlashRange(header.address, words, data.data());
     device->Close();
     if (!ok) return Fail("reading the flash failed");
     // A copy of what is there: nothing to stamp; the header names the

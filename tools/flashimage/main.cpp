@@ -1,4 +1,4 @@
-#include "device/driver/link.h"
+#include "device/link/link.h"
 #include "tools/flashimage/flashimage.h"
 
 int main(int argc, char** argv) { return flashimage::Run({argv, argv + argc}, driver::DefaultLink()); }

@@ -1,8 +1,9 @@
 // The driver link: the four things the device layer needs of the driver —
 // list the interfaces of the class, open one, send it an io-control, close
 // it. One backend per file: socket (talks to coralsim, the default on
-// Linux), inprocess (calls a simulated interface directly, for tests) and
-// win32 (SetupAPI and DeviceIoControl, Windows only).
+// Linux) and win32 (SetupAPI and DeviceIoControl, Windows only); the
+// in-process link, which calls a simulated interface directly for tests,
+// lives beside the simulator (sim/inprocess_link.h).
 #pragma once
 
 #include <cstdint>

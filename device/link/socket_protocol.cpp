@@ -1,4 +1,4 @@
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_protocol.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "device/driver/socket_link.h"
+#include "device/link/socket_link.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "device/driver/socket_protocol.h"
+#include "device/link/socket_protocol.h"
 
 namespace driver {
 

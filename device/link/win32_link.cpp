@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "device/driver/link.h"
+#include "device/link/link.h"
 #include "device/wire.h"
 
 namespace driver {

@@ -1,4 +1,4 @@
-#include "device/driver/inprocess_link.h"
+#include "sim/inprocess_link.h"
 
 #include <atomic>
 #include <vector>

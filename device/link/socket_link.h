@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "device/driver/link.h"
+#include "device/link/link.h"
 
 namespace driver {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/driver/link.h"
+#include "device/link/link.h"
 
 namespace coralsim {
 class Interface;

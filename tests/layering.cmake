@@ -1,0 +1,43 @@
+# The layers' include rules, checked by reading the sources:
+#   cmake -DROOT=<source dir> -P layering.cmake
+# device/ is plain C++ below everything else: it includes nothing from the
+# simulator, the programs or Qt. The updater's worker reaches its window
+# only through the update sink, so it includes no window header. Below the
+# console's window nothing reaches up into it: the controls, strips,
+# settings, sessions, the mixer model, the model table and the tools take
+# what they need from console/model/ and console/mixer/. The model table and
+# the mixer model are plain C++.
+
+set(failures "")
+
+# check(<glob relative to ROOT> <regex of a forbidden #include target> <why>)
+function(check glob forbidden why)
+  file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${glob})
+  foreach(f IN LISTS files)
+    file(STRINGS ${ROOT}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${forbidden})")
+    foreach(line IN LISTS lines)
+      string(STRIP "${line}" line)
+      list(APPEND failures "${f}: ${line} (${why})")
+    endforeach()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+foreach(ext h cpp)
+  check("device/*.${ext}" "sim/|console/|flashupdate/|tools/|platform/" "device/ is below them")
+  check("device/*.${ext}" "Q[A-Za-z]*[\">]|qt" "device/ is plain C++")
+  check("flashupdate/flashthread.${ext}" "flashupdate/mainform|flashupdate/cprogbar|Q[A-Za-z]*(Widget|Label|Button)"
+        "the worker reaches its window only through the update sink")
+  foreach(room controls strips settings sessions mixer model artwork)
+    check("console/${room}/*.${ext}" "console/shell/" "the window is above console/${room}")
+  endforeach()
+  check("tools/*.${ext}" "console/shell/" "the tools use console/model, not the window")
+  check("console/model/*.${ext}" "Q[A-Za-z]*[\">]|console/(controls|strips|mixer|sessions|settings)" "the model table is plain data")
+  check("console/mixer/*.${ext}" "Q[A-Za-z]*[\">]|console/(controls|strips|settings)" "the mixer model is plain C++ below the views")
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "layering broken:\n  ${text}")
+endif()
+message(STATUS "layering kept")
