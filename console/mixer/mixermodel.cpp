@@ -134,6 +134,14 @@ void MixerModel::Announce(const Change& change) {
         std::erase_if(r.entries, [](const Subscription::Registry::Entry& e) { return !e.listener; });
 }
 
+void MixerModel::Tell(Change::Kind kind, int32_t value, int index) {
+    Change change;
+    change.kind = kind;
+    change.value = value;
+    change.index = index;
+    Announce(change);
+}
+
 MixerModel::Slot* MixerModel::SlotOf(const Cell& cell) {
     return const_cast<Slot*>(std::as_const(*this).SlotOf(cell));
 }
@@ -329,10 +337,7 @@ bool MixerModel::LoadMasterGangs(const uint8_t* source, int count) {
 void MixerModel::SetDisplayedBus(uint16_t bus) {
     if (bus == displayedBus) return;
     displayedBus = bus;
-    Change change;
-    change.kind = Change::Kind::DisplayedBus;
-    change.value = bus;
-    Announce(change);
+    Tell(Change::Kind::DisplayedBus, bus);
 }
 
 void MixerModel::SelectBus(uint16_t bus) {
@@ -350,18 +355,13 @@ void MixerModel::UpdateCaption() {
 void MixerModel::SetSessionName(const std::string& name) {
     if (name == sessionName) return;
     sessionName = name;
-    Change change;
-    change.kind = Change::Kind::SessionName;
-    Announce(change);
+    Tell(Change::Kind::SessionName);
 }
 
 void MixerModel::SetSoloCount(int32_t count) {
     if (count == soloCount) return;
     soloCount = count;
-    Change change;
-    change.kind = Change::Kind::SoloCount;
-    change.value = count;
-    Announce(change);
+    Tell(Change::Kind::SoloCount, count);
 }
 
 void MixerModel::ChangeSoloCount(int32_t delta) { SetSoloCount(soloCount + delta); }
@@ -383,10 +383,7 @@ void MixerModel::CountSolos() {
 void MixerModel::SetInterfaceFlags(uint32_t flags) {
     if (flags == interfaceFlags) return;
     interfaceFlags = flags;
-    Change change;
-    change.kind = Change::Kind::InterfaceFlags;
-    change.value = int32_t(flags);
-    Announce(change);
+    Tell(Change::Kind::InterfaceFlags, int32_t(flags));
 }
 
 bool MixerModel::GetFlags(int32_t& flags) {
@@ -403,67 +400,67 @@ void MixerModel::ChangeFlag(uint32_t flag, bool on) {
         device->ClearFlags(flag);
 }
 
-namespace {
-Change NominalChange(Change::Kind kind, int channel, int32_t level) {
-    Change change;
-    change.kind = kind;
-    change.index = channel;
-    change.value = level;
-    return change;
+void MixerModel::KeepNominal(bool output, int channel, int32_t level) {
+    if (channel < 0 || channel >= kMaxChannels) return;
+    Slot& slot = nominals[output ? 1 : 0][size_t(channel)];
+    if (slot.known && slot.value == level) return;
+    slot = {level, true};
+    Tell(output ? Change::Kind::OutputNominal : Change::Kind::InputNominal, level, channel);
 }
-}  // namespace
+
+int32_t MixerModel::Nominal(bool output, int channel) const {
+    if (channel < 0 || channel >= kMaxChannels) return 0;
+    return nominals[output ? 1 : 0][size_t(channel)].value;
+}
 
 bool MixerModel::GetInputNominal(int input, int32_t& level) {
     if (!device) return false;
     const bool ok = device->GetInputNominal(input, level);
-    if (ok) Announce(NominalChange(Change::Kind::InputNominal, input, level));
+    if (ok) KeepNominal(false, input, level);
     return ok;
 }
 
 bool MixerModel::GetOutputNominal(int output, int32_t& level) {
     if (!device) return false;
     const bool ok = device->GetOutputNominal(output, level);
-    if (ok) Announce(NominalChange(Change::Kind::OutputNominal, output, level));
+    if (ok) KeepNominal(true, output, level);
     return ok;
 }
 
 void MixerModel::SetInputNominal(int input, int32_t level) {
     if (!device) return;
     device->SetInputNominal(input, level);
-    Announce(NominalChange(Change::Kind::InputNominal, input, level));
+    KeepNominal(false, input, level);
 }
 
 void MixerModel::SetOutputNominal(int output, int32_t level) {
     if (!device) return;
     device->SetOutputNominal(output, level);
-    Announce(NominalChange(Change::Kind::OutputNominal, output, level));
+    KeepNominal(true, output, level);
+}
+
+void MixerModel::KeepClock(int32_t source, int32_t rate) {
+    if (source == clockSource && rate == clockRate) return;
+    clockSource = source;
+    clockRate = rate;
+    Change change;
+    change.kind = Change::Kind::Clock;
+    change.value = source;
+    change.value2 = rate;
+    Announce(change);
 }
 
 bool MixerModel::GetClock(int32_t& source, int32_t& rate) {
     source = rate = -1;
     if (!device || !device->GetClock(source, rate)) return false;
-    if (source != clockSource || rate != clockRate) {
-        clockSource = source;
-        clockRate = rate;
-        Change change;
-        change.kind = Change::Kind::Clock;
-        change.value = source;
-        change.value2 = rate;
-        Announce(change);
-    }
+    KeepClock(source, rate);
     return true;
 }
 
 void MixerModel::SetClock(int32_t source, int32_t rate) {
     if (!device) return;
     device->SetClock(source, rate);
-    if (source != -1) clockSource = source;
-    if (rate != -1) clockRate = rate;
-    Change change;
-    change.kind = Change::Kind::Clock;
-    change.value = clockSource;
-    change.value2 = clockRate;
-    Announce(change);
+    KeepClock(source != -1 ? source : clockSource, rate != -1 ? rate : clockRate);
 }
 
 void MixerModel::SetBufferSize(int32_t samples) {

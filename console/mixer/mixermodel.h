@@ -181,6 +181,8 @@ public:
     bool GetOutputNominal(int output, int32_t& level);
     void SetInputNominal(int input, int32_t level);
     void SetOutputNominal(int output, int32_t level);
+    // The level last read or set (the interface's own numbers).
+    int32_t Nominal(bool output, int channel) const;
     bool GetClock(int32_t& source, int32_t& rate);
     // -1 leaves that one unchanged.
     void SetClock(int32_t source, int32_t rate);
@@ -228,6 +230,9 @@ private:
     const Slot* SlotOf(const Cell& cell) const;
     void Keep(const Cell& cell, int32_t value);
     void Announce(const Change& change);
+    void Tell(Change::Kind kind, int32_t value = 0, int index = 0);
+    void KeepNominal(bool output, int channel, int32_t level);
+    void KeepClock(int32_t source, int32_t rate);
     char* NameSlot(NameKind kind, int index);
     std::vector<uint8_t>* GangMemory(GangOwner owner, int strip);
     const std::vector<uint8_t>* GangMemory(GangOwner owner, int strip) const;
@@ -242,6 +247,7 @@ private:
     // Monitor cells by [param][input][bus]; the others by [param][channel].
     std::array<std::array<std::array<Slot, kMaxChannels>, kMaxChannels>, 4> monitor{};
     std::array<std::array<Slot, kMaxChannels>, 4> strips{};
+    std::array<std::array<Slot, kMaxChannels>, 2> nominals{};  // inputs, outputs
     char names[3][kNameSlots][kNameBytes] = {};
     std::array<std::vector<uint8_t>, kMaxChannels> inputGangs;
     std::vector<uint8_t> playbackGangs;

@@ -220,6 +220,36 @@ TEST(MixerSessions, ACaptureTakesTheModelsNamesGangsAndDisplayedBus) {
     EXPECT_EQ(bench.mixer.InterfaceFlags(), wire::kFlagProfessional | wire::kFlagApplied);
 }
 
+// ---------------------------------------------------------------- settings
+
+TEST(MixerSettings, LevelsClockAndFlagsAreToldWhenTheyChange) {
+    Bench bench;
+    int32_t level = 0, source = 0, rate = 0;
+    ASSERT_TRUE(bench.mixer.GetInputNominal(2, level));
+    ASSERT_TRUE(bench.mixer.GetClock(source, rate));
+    const size_t afterFirstReads = bench.told.size();
+    EXPECT_EQ(afterFirstReads, 2u);
+    ASSERT_TRUE(bench.mixer.GetInputNominal(2, level));
+    ASSERT_TRUE(bench.mixer.GetClock(source, rate));
+    EXPECT_EQ(bench.told.size(), afterFirstReads) << "read again unchanged";
+
+    bench.mixer.SetInputNominal(2, wire::kNominalMinus10);
+    EXPECT_EQ(bench.State("inputs.2.nominal"), wire::kNominalMinus10);
+    EXPECT_EQ(bench.mixer.Nominal(false, 2), wire::kNominalMinus10);
+    bench.mixer.SetClock(-1, 96000);  // the source stays
+    ASSERT_EQ(bench.told.size(), afterFirstReads + 2);
+    EXPECT_EQ(bench.told.back().kind, Change::Kind::Clock);
+    EXPECT_EQ(bench.told.back().value, source);
+    EXPECT_EQ(bench.told.back().value2, 96000);
+
+    bench.mixer.ChangeFlag(wire::kFlagProfessional, true);
+    EXPECT_EQ(bench.mixer.InterfaceFlags(), wire::kFlagProfessional);
+    EXPECT_EQ(bench.State("flags") & wire::kFlagProfessional, wire::kFlagProfessional);
+    bench.mixer.ChangeFlag(wire::kFlagProfessional, false);
+    EXPECT_EQ(bench.State("flags") & wire::kFlagProfessional, 0);
+    EXPECT_EQ(bench.told.size(), afterFirstReads + 4);
+}
+
 // ---------------------------------------------------------------- listeners
 
 TEST(MixerListeners, ALeaverIsNotToldAndAJoinerHearsTheNextChange) {
