@@ -127,7 +127,7 @@ protected:
     ~IDeskWindow() = default;
 };
 
-class MixerModel : public ISessionHost {
+class MixerModel final : public ISessionHost {
 public:
     // A null device reads 0 and sends nothing, as a control with no
     // interface. `model` is copied.
