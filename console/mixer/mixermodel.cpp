@@ -64,18 +64,17 @@ bool IsSwitch(Param param) {
 
 namespace {
 
-int32_t SendCell(CVelk1394& d, const Cell& c, int32_t v) {
+void SendCell(CVelk1394& d, const Cell& c, int32_t v) {
     switch (c.param) {
-        case Param::MonitorGain: return d.SetMonitorGain(c.channel, c.bus, v);
-        case Param::MonitorPan: return d.SetMonitorPan(c.channel, c.bus, v);
-        case Param::MonitorMute: return d.SetMonitorMute(c.channel, c.bus, v);
-        case Param::MonitorSolo: return d.SetMonitorSolo(c.channel, c.bus, v);
-        case Param::PipeGain: return d.SetPipeOutGain(c.channel, v);
-        case Param::PipeMute: return d.SetPipeOutMute(c.channel, v);
-        case Param::BusGain: return d.SetBusOutGain(c.channel, v);
-        case Param::BusMute: return d.SetBusOutMute(c.channel, v);
+        case Param::MonitorGain: d.SetMonitorGain(c.channel, c.bus, v); return;
+        case Param::MonitorPan: d.SetMonitorPan(c.channel, c.bus, v); return;
+        case Param::MonitorMute: d.SetMonitorMute(c.channel, c.bus, v); return;
+        case Param::MonitorSolo: d.SetMonitorSolo(c.channel, c.bus, v); return;
+        case Param::PipeGain: d.SetPipeOutGain(c.channel, v); return;
+        case Param::PipeMute: d.SetPipeOutMute(c.channel, v); return;
+        case Param::BusGain: d.SetBusOutGain(c.channel, v); return;
+        case Param::BusMute: d.SetBusOutMute(c.channel, v); return;
     }
-    return 0;
 }
 
 void ReadCell(CVelk1394& d, const Cell& c, int32_t& v) {
@@ -192,9 +191,10 @@ void MixerModel::Write(const Cell& cell, int32_t value) {
     SendCell(*device, cell, value);
     // A model that shows one mute per bus pair mutes both busses of it.
     const bool pairMute = cell.param == Param::BusMute && model.busPairMute != 0;
-    if (pairMute) SendCell(*device, Cell{Param::BusMute, uint16_t(cell.channel + 1), 0}, value);
+    const Cell partner{Param::BusMute, uint16_t(cell.channel + 1), 0};
+    if (pairMute) SendCell(*device, partner, value);
     Keep(cell, value);
-    if (pairMute) Keep(Cell{Param::BusMute, uint16_t(cell.channel + 1), 0}, value);
+    if (pairMute) Keep(partner, value);
 }
 
 // ---------------------------------------------------------------- names

@@ -40,13 +40,13 @@ enum class Param : uint8_t {
     BusGain,      // (bus): linear gain
     BusMute,      // (bus): 0 or 1
 };
-inline constexpr int kParamCount = 8;
 // The most channels or busses any interface of the family has, and then some:
 // the strips' slots.
 inline constexpr int kMaxChannels = 16;
 // Names are kept for this many channels of each kind.
 inline constexpr int kNameSlots = 12;
-inline constexpr size_t kNameBytes = 22;  // 21 characters and the zero
+// A whole channel label and its zero, as the session record keeps it.
+using session::kNameBytes;
 
 // One parameter of the interface's mixer.
 struct Cell {
