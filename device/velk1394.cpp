@@ -98,20 +98,25 @@ std::shared_ptr<driver::Handle> CVelk1394::CurrentHandle() {
 
 bool CVelk1394::SendCommand(uint32_t code, const void* in, uint32_t inLength, void* out,
                             uint32_t outLength) {
+    const auto failed = [this] {
+        failedRequests.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    };
     // The busy test reads the reply envelope; a shorter output has none.
-    if (outLength < wire::kHeaderBytes) return false;
+    if (outLength < wire::kHeaderBytes) return failed();
     const auto* reply = static_cast<const uint8_t*>(out);
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         bytesReturned = 0;
         if (!handle || !handle->IoControl(code, in, inLength, out, outLength, bytesReturned))
-            return false;
+            return failed();
         if (!IsBusy(reply)) {
-            return wire::GetWord(reply, wire::kWordStatus) == wire::kStatusOk &&
-                   wire::GetWord(reply, wire::kWordResult) == wire::kResultOk;
+            return (wire::GetWord(reply, wire::kWordStatus) == wire::kStatusOk &&
+                    wire::GetWord(reply, wire::kWordResult) == wire::kResultOk) ||
+                   failed();
         }
         std::this_thread::sleep_for(kBusyDelay);
     }
-    return false;
+    return failed();
 }
 
 void CVelk1394::Prepare(const wire::Op& op) {

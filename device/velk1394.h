@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -27,6 +28,10 @@ public:
     CVelk1394& operator=(const CVelk1394&) = delete;
 
     bool IsValid() const { return valid != 0; }
+    // Mixer, clock, flag, meter and flash requests that failed since the
+    // object was made: no answer, a refusal, or busy to the last attempt. A caller that must not act on a partial
+    // picture compares it before and after its requests.
+    uint64_t FailedRequests() const { return failedRequests.load(std::memory_order_relaxed); }
     const char* ErrorText() const { return errorText; }
     const char* DevicePath() const { return devicePath; }
     int OpenCount() const { return openCount; }
@@ -161,6 +166,7 @@ private:
     CVelk1394* next = nullptr;
     uint32_t bytesReturned = 0;
     std::array<uint8_t, wire::kBlockBytes> block{};
+    std::atomic<uint64_t> failedRequests{0};
 };
 
 class CVelk1394List {

@@ -77,17 +77,18 @@ void SendCell(CVelk1394& d, const Cell& c, int32_t v) {
     }
 }
 
-void ReadCell(CVelk1394& d, const Cell& c, int32_t& v) {
+bool ReadCell(CVelk1394& d, const Cell& c, int32_t& v) {
     switch (c.param) {
-        case Param::MonitorGain: d.GetMonitorGain(c.channel, c.bus, v); return;
-        case Param::MonitorPan: d.GetMonitorPan(c.channel, c.bus, v); return;
-        case Param::MonitorMute: d.GetMonitorMute(c.channel, c.bus, v); return;
-        case Param::MonitorSolo: d.GetMonitorSolo(c.channel, c.bus, v); return;
-        case Param::PipeGain: d.GetPipeOutGain(c.channel, v); return;
-        case Param::PipeMute: d.GetPipeOutMute(c.channel, v); return;
-        case Param::BusGain: d.GetBusOutGain(c.channel, v); return;
-        case Param::BusMute: d.GetBusOutMute(c.channel, v); return;
+        case Param::MonitorGain: return d.GetMonitorGain(c.channel, c.bus, v);
+        case Param::MonitorPan: return d.GetMonitorPan(c.channel, c.bus, v);
+        case Param::MonitorMute: return d.GetMonitorMute(c.channel, c.bus, v);
+        case Param::MonitorSolo: return d.GetMonitorSolo(c.channel, c.bus, v);
+        case Param::PipeGain: return d.GetPipeOutGain(c.channel, v);
+        case Param::PipeMute: return d.GetPipeOutMute(c.channel, v);
+        case Param::BusGain: return d.GetBusOutGain(c.channel, v);
+        case Param::BusMute: return d.GetBusOutMute(c.channel, v);
     }
+    return false;
 }
 
 void CopyName(char* destination, const char* source) {
@@ -119,7 +120,19 @@ Subscription MixerModel::Subscribe(Listener listener) {
     return Subscription(registry, id);
 }
 
-void MixerModel::Announce(const Change& change) {
+MixerModel::OriginScope::OriginScope(MixerModel& m, Origin o) : model(m), saved(m.origin) {
+    model.origin = o;
+}
+MixerModel::OriginScope::~OriginScope() { model.origin = saved; }
+
+void MixerModel::SetOnline(bool on) {
+    if (on == online) return;
+    online = on;
+    Tell(Change::Kind::Connection, on ? 1 : 0);
+}
+
+void MixerModel::Announce(Change change) {
+    change.origin = origin;
     Subscription::Registry& r = *registry;
     ++r.announcing;
     // Those who join while this change is told hear the next one.
@@ -166,19 +179,21 @@ bool MixerModel::Known(const Cell& cell) const {
 void MixerModel::Keep(const Cell& cell, int32_t value) {
     Slot* slot = SlotOf(cell);
     if (!slot) return;
-    const bool changed = !slot->known || slot->value != value;
-    slot->value = value;
-    slot->known = true;
-    if (!changed) return;
+    if (slot->known && slot->value == value) return;
     Change change;
     change.kind = Change::Kind::Cell;
     change.cell = cell;
     change.value = value;
+    change.hadPrevious = slot->known;
+    change.previous = slot->value;
+    slot->value = value;
+    slot->known = true;
     Announce(change);
 }
 
 int32_t MixerModel::Read(const Cell& cell) {
     if (!device) return 0;
+    if (!online) return Value(cell);
     int32_t value = 0;
     ReadCell(*device, cell, value);
     if (IsSwitch(cell.param)) value = value != 0 ? 1 : 0;
@@ -186,8 +201,18 @@ int32_t MixerModel::Read(const Cell& cell) {
     return value;
 }
 
-void MixerModel::Write(const Cell& cell, int32_t value) {
-    if (!device) return;
+bool MixerModel::Refresh(const Cell& cell) {
+    if (!Sends() || !SlotOf(cell)) return false;
+    int32_t value = 0;
+    if (!ReadCell(*device, cell, value)) return false;
+    if (IsSwitch(cell.param)) value = value != 0 ? 1 : 0;
+    OriginScope scope(*this, Origin::Refresh);
+    Keep(cell, value);
+    return true;
+}
+
+bool MixerModel::Write(const Cell& cell, int32_t value) {
+    if (!Sends()) return false;
     SendCell(*device, cell, value);
     // A model that shows one mute per bus pair mutes both busses of it.
     const bool pairMute = cell.param == Param::BusMute && model.busPairMute != 0;
@@ -195,6 +220,7 @@ void MixerModel::Write(const Cell& cell, int32_t value) {
     if (pairMute) SendCell(*device, partner, value);
     Keep(cell, value);
     if (pairMute) Keep(partner, value);
+    return true;
 }
 
 // ---------------------------------------------------------------- names
@@ -219,11 +245,13 @@ void MixerModel::SetName(NameKind kind, int index, const char* name) {
     char copy[kNameBytes];
     CopyName(copy, name);
     if (std::strcmp(copy, slot) == 0) return;
-    std::memcpy(slot, copy, kNameBytes);
     Change change;
     change.kind = Change::Kind::Name;
     change.nameKind = kind;
     change.index = index;
+    change.hadPrevious = true;
+    change.previousName = slot;
+    std::memcpy(slot, copy, kNameBytes);
     Announce(change);
 }
 
@@ -367,6 +395,7 @@ void MixerModel::SetSoloCount(int32_t count) {
 void MixerModel::ChangeSoloCount(int32_t delta) { SetSoloCount(soloCount + delta); }
 
 void MixerModel::CountSolos() {
+    if (device && !online) return;
     int32_t count = 0;
     if (device)
         for (int input = 0; input < model.inputStripCount; ++input)
@@ -388,10 +417,11 @@ void MixerModel::SetInterfaceFlags(uint32_t flags) {
 
 bool MixerModel::GetFlags(int32_t& flags) {
     flags = -1;
-    return device && device->GetFlags(flags);
+    return Sends() && device->GetFlags(flags);
 }
 
 void MixerModel::ChangeFlag(uint32_t flag, bool on) {
+    if (device && !online) return;
     SetInterfaceFlags(on ? interfaceFlags | flag : interfaceFlags & ~flag);
     if (!device) return;
     if (on)
@@ -404,8 +434,14 @@ void MixerModel::KeepNominal(bool output, int channel, int32_t level) {
     if (channel < 0 || channel >= kMaxChannels) return;
     Slot& slot = nominals[output ? 1 : 0][size_t(channel)];
     if (slot.known && slot.value == level) return;
+    Change change;
+    change.kind = output ? Change::Kind::OutputNominal : Change::Kind::InputNominal;
+    change.index = channel;
+    change.value = level;
+    change.hadPrevious = slot.known;
+    change.previous = slot.value;
     slot = {level, true};
-    Tell(output ? Change::Kind::OutputNominal : Change::Kind::InputNominal, level, channel);
+    Announce(change);
 }
 
 int32_t MixerModel::Nominal(bool output, int channel) const {
@@ -414,60 +450,63 @@ int32_t MixerModel::Nominal(bool output, int channel) const {
 }
 
 bool MixerModel::GetInputNominal(int input, int32_t& level) {
-    if (!device) return false;
+    if (!Sends()) return false;
     const bool ok = device->GetInputNominal(input, level);
     if (ok) KeepNominal(false, input, level);
     return ok;
 }
 
 bool MixerModel::GetOutputNominal(int output, int32_t& level) {
-    if (!device) return false;
+    if (!Sends()) return false;
     const bool ok = device->GetOutputNominal(output, level);
     if (ok) KeepNominal(true, output, level);
     return ok;
 }
 
 void MixerModel::SetInputNominal(int input, int32_t level) {
-    if (!device) return;
+    if (!Sends()) return;
     device->SetInputNominal(input, level);
     KeepNominal(false, input, level);
 }
 
 void MixerModel::SetOutputNominal(int output, int32_t level) {
-    if (!device) return;
+    if (!Sends()) return;
     device->SetOutputNominal(output, level);
     KeepNominal(true, output, level);
 }
 
 void MixerModel::KeepClock(int32_t source, int32_t rate) {
     if (source == clockSource && rate == clockRate) return;
-    clockSource = source;
-    clockRate = rate;
     Change change;
     change.kind = Change::Kind::Clock;
     change.value = source;
     change.value2 = rate;
+    change.hadPrevious = true;
+    change.previous = clockSource;
+    change.previous2 = clockRate;
+    clockSource = source;
+    clockRate = rate;
     Announce(change);
 }
 
 bool MixerModel::GetClock(int32_t& source, int32_t& rate) {
     source = rate = -1;
-    if (!device || !device->GetClock(source, rate)) return false;
+    if (!Sends() || !device->GetClock(source, rate)) return false;
     KeepClock(source, rate);
     return true;
 }
 
 void MixerModel::SetClock(int32_t source, int32_t rate) {
-    if (!device) return;
+    if (!Sends()) return;
     device->SetClock(source, rate);
     KeepClock(source != -1 ? source : clockSource, rate != -1 ? rate : clockRate);
 }
 
 void MixerModel::SetBufferSize(int32_t samples) {
-    if (device) device->SetBufferSize(samples);
+    if (Sends()) device->SetBufferSize(samples);
 }
 
-bool MixerModel::GetDriverInfo() { return device && device->GetDriverInfo(); }
+bool MixerModel::GetDriverInfo() { return Sends() && device->GetDriverInfo(); }
 
 const uint8_t* MixerModel::PollMeters() {
     lastMeters = device ? device->GetMeters() : nullptr;

@@ -64,6 +64,11 @@ enum class NameKind : uint8_t { Input, Pipe, Bus };
 // master section.
 enum class GangOwner : uint8_t { Input, Playback, Master };
 
+// Who made a change: the desk's own controls, keys and dialogs; a session
+// being applied; a remote client; the refresh that reads back what changed
+// elsewhere; a step taken back or again from the history.
+enum class Origin : uint8_t { Desk, Session, Remote, Refresh, History };
+
 // What changed. Only the fields of its kind are meaningful.
 struct Change {
     enum class Kind : uint8_t {
@@ -77,8 +82,10 @@ struct Change {
         DisplayedBus,   // value
         SoloCount,      // value
         SessionName,
+        Connection,     // value (1 online, 0 offline)
     };
     Kind kind = Kind::Cell;
+    Origin origin = Origin::Desk;
     Cell cell{};
     NameKind nameKind = NameKind::Input;
     GangOwner gangOwner = GangOwner::Input;
@@ -86,6 +93,12 @@ struct Change {
     int pair = 0;
     int32_t value = 0;
     int32_t value2 = 0;
+    // What it replaced: a cell's or nominal level's value (when there was
+    // one), a name's text, the clock's source and rate.
+    bool hadPrevious = false;
+    int32_t previous = 0;
+    int32_t previous2 = 0;
+    std::string previousName;
 };
 
 using Listener = std::function<void(const Change&)>;
@@ -139,7 +152,30 @@ public:
     void SetWindow(IDeskWindow* window) { this->window = window; }
     [[nodiscard]] Subscription Subscribe(Listener listener);
 
+    // Changes made while a scope lives are announced with its origin;
+    // scopes nest.
+    class OriginScope {
+    public:
+        OriginScope(MixerModel& model, Origin origin);
+        ~OriginScope();
+        OriginScope(const OriginScope&) = delete;
+        OriginScope& operator=(const OriginScope&) = delete;
+
+    private:
+        MixerModel& model;
+        Origin saved;
+    };
+    Origin CurrentOrigin() const { return origin; }
+
+    // ---- the interface behind the model
     CVelk1394* Device() const { return device; }
+    // The same model's interface opened again after an offline spell; the
+    // values kept stay until they are read again.
+    void SetDevice(CVelk1394* device) { this->device = device; }
+    // Offline, nothing is sent: reads give the values kept, writes and
+    // settings change nothing and say so. Announced when it changes.
+    bool Online() const { return online; }
+    void SetOnline(bool online);
     const ModelInfo& Model() const { return model; }
 
     // ---- the mixer's cells
@@ -148,12 +184,16 @@ public:
     bool Known(const Cell& cell) const;
     // One get request: the value the interface hands back (after a failed
     // exchange, whatever the device gave; a switch reads 1 for any non-zero
-    // answer) is kept and returned.
+    // answer) is kept and returned. Offline: the value kept, nothing sent.
     int32_t Read(const Cell& cell);
+    // One get request that keeps the answer only when there is one: the
+    // read-back of values changed elsewhere. True when answered.
+    bool Refresh(const Cell& cell);
     // One set request, and a second for the next bus when the model mutes
     // busses by pairs. The outcome is not looked at: the desk shows what the
-    // user chose.
-    void Write(const Cell& cell, int32_t value);
+    // user chose. False, with nothing sent or kept, offline or with no
+    // interface.
+    bool Write(const Cell& cell, int32_t value);
 
     // ---- names, gangs, the displayed pair
     std::string Name(NameKind kind, int index) const;
@@ -229,7 +269,8 @@ private:
     Slot* SlotOf(const Cell& cell);
     const Slot* SlotOf(const Cell& cell) const;
     void Keep(const Cell& cell, int32_t value);
-    void Announce(const Change& change);
+    void Announce(Change change);
+    bool Sends() const { return device && online; }
     void Tell(Change::Kind kind, int32_t value = 0, int index = 0);
     void KeepNominal(bool output, int channel, int32_t level);
     void KeepClock(int32_t source, int32_t rate);
@@ -259,6 +300,8 @@ private:
     int32_t clockRate = -1;
     const uint8_t* lastMeters = nullptr;
     std::string sessionName;
+    Origin origin = Origin::Desk;
+    bool online = true;
 };
 
 }  // namespace mixer

@@ -65,6 +65,8 @@ void TSettingsDialog::ReadFromHardware() {
     filled = true;
 }
 
+const CVelk1394& TSettingsDialog::Device() const { return *mixer.Device(); }
+
 void TSettingsDialog::ReadLevels() {
     for (CRadioGroup* group : inputNominal) {
         int32_t level = 0;
@@ -82,7 +84,7 @@ void TSettingsDialog::ReadLevels() {
 // buttons and lamps of entries not in use are hidden. An interface with the
 // internal clock only has nothing to choose: its lamp stays, its button goes.
 void TSettingsDialog::FillClockEntries() {
-    const uint32_t selectable = device.ClockSources();
+    const uint32_t selectable = Device().ClockSources();
     clockEntryCount = 0;
     for (int32_t source : kOfferedSources) {
         if ((selectable >> source & 1u) == 0) continue;
@@ -99,7 +101,7 @@ void TSettingsDialog::FillClockEntries() {
 }
 
 void TSettingsDialog::ShowRatesOfModel() {
-    const bool highRates = std::strcmp(device.ModelName(), kEightChannelName) != 0;
+    const bool highRates = std::strcmp(Device().ModelName(), kEightChannelName) != 0;
     rateGroup->button(176400)->setVisible(highRates);
     rateGroup->button(192000)->setVisible(highRates);
 }
@@ -115,28 +117,28 @@ void TSettingsDialog::ReadDigitalFormat() {
 // the change, which shows the figure but sends nothing while filling.
 void TSettingsDialog::ReadBufferSizes() {
     mixer.GetDriverInfo();
-    sampleSlider->SetMax(int32_t(device.MaxBufferSize()));
-    sliderMaxLabel->setText(QString::number(int32_t(device.MaxBufferSize())));
-    sampleSlider->SetMin(int32_t(device.MinBufferSize()));
-    sliderMinLabel->setText(QString::number(int32_t(device.MinBufferSize())));
+    sampleSlider->SetMax(int32_t(Device().MaxBufferSize()));
+    sliderMaxLabel->setText(QString::number(int32_t(Device().MaxBufferSize())));
+    sampleSlider->SetMin(int32_t(Device().MinBufferSize()));
+    sliderMinLabel->setText(QString::number(int32_t(Device().MinBufferSize())));
     mixer.GetDriverInfo();
-    sampleSlider->setValue(int32_t(device.BufferSize()));
+    sampleSlider->setValue(int32_t(Device().BufferSize()));
 }
 
 // The firmware shown is the newer of the two images the interface holds.
 // There is no ASIO driver on this platform, so its version stays empty.
 void TSettingsDialog::ShowVersions() {
-    driverVersionLabel->setText(VersionWordText(device.DriverVersion()));
+    driverVersionLabel->setText(VersionWordText(Device().DriverVersion()));
     consoleVersionLabel->setText(platform::BuildVersion());
     asioVersionLabel->setText(QString());
     firmwareVersionLabel->setText(
-        VersionWordText(std::max(device.FirmwareVersion(), device.FirmwareVersion2())));
+        VersionWordText(std::max(Device().FirmwareVersion(), Device().FirmwareVersion2())));
 }
 
 // A model whose busses are all analog has no digital output to format.
 void TSettingsDialog::ShowDigitalPageOfModel() {
     if (!layout.hasDigitalPage) return;
-    const ModelInfo* model = FindModel(device.ModelName());
+    const ModelInfo* model = FindModel(Device().ModelName());
     const bool digital = !model || model->busCount != model->analogOutputs;
     pageControl->setTabVisible(DigitalPage(), digital);
 }

@@ -94,8 +94,11 @@ private:
     void ShowPage(int page);
     int EntryOfSource(int32_t source) const;
 
+    // The interface's records: those of the device the model uses now,
+    // which is another after a reconnect.
+    const CVelk1394& Device() const;
+
     mixer::MixerModel& mixer;
-    const CVelk1394& device;
     const settings::SettingsLayout& layout;
 
     std::array<ClockEntry, kClockButtons> clockEntries{};

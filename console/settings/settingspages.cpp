@@ -113,7 +113,6 @@ TSettingsDialog::TSettingsDialog(QWidget* owner, mixer::MixerModel& mixer,
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       mixer(mixer),
-      device(*mixer.Device()),
       layout(layout) {
     setWindowTitle(QString::fromLatin1(layout.designCaption));
     setFont(artwork::ConsoleFont(kFontHeight));

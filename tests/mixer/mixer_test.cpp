@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "device/velk1394.h"
 #include "device/wire.h"
 #include "tests/support/sim_interface.h"
+#include "tests/support/tap_link.h"
 #include "tests/tools/json_lite.h"
 
 namespace {
@@ -248,6 +250,122 @@ TEST(MixerSettings, LevelsClockAndFlagsAreToldWhenTheyChange) {
     bench.mixer.ChangeFlag(wire::kFlagProfessional, false);
     EXPECT_EQ(bench.State("flags") & wire::kFlagProfessional, 0);
     EXPECT_EQ(bench.told.size(), afterFirstReads + 4);
+}
+
+// ---------------------------------------------------------------- offline
+
+// While offline the model sends nothing: each operation is tried on a model
+// set offline, and the interface must see no request at all.
+struct OfflineCase {
+    const char* name;
+    void (*run)(MixerModel&);
+};
+
+const OfflineCase kOffline[] = {
+    {"a cell write", [](MixerModel& m) { EXPECT_FALSE(m.Write({Param::MonitorGain, 1, 0}, 5)); }},
+    {"a cell read", [](MixerModel& m) { EXPECT_EQ(m.Read({Param::MonitorGain, 1, 0}), 0); }},
+    {"a refresh", [](MixerModel& m) { EXPECT_FALSE(m.Refresh({Param::BusGain, 1, 0})); }},
+    {"a flag", [](MixerModel& m) { m.ChangeFlag(wire::kFlagProfessional, true); }},
+    {"an input level", [](MixerModel& m) { m.SetInputNominal(0, wire::kNominalMinus10); }},
+    {"an output level", [](MixerModel& m) { m.SetOutputNominal(0, wire::kNominalMinus10); }},
+    {"the clock", [](MixerModel& m) { m.SetClock(-1, 96000); }},
+    {"the buffer size", [](MixerModel& m) { m.SetBufferSize(256); }},
+    {"a level read", [](MixerModel& m) {
+         int32_t level = 0;
+         EXPECT_FALSE(m.GetInputNominal(0, level));
+     }},
+    {"the solo count", [](MixerModel& m) { m.CountSolos(); }},
+};
+
+// The model over a tap, so that every request it makes is seen.
+struct TappedBench {
+    TappedBench() : tap(sim.Link()), list(tap) {
+        list.GetDevice(0)->Open();
+        mixer = std::make_unique<MixerModel>(list.GetDevice(0), modelTable[0]);
+        subscription = mixer->Subscribe([this](const Change& c) { told.push_back(c); });
+    }
+    testsupport::SimInterface sim;
+    testsupport::TapLink tap;
+    CVelk1394List list;
+    std::unique_ptr<MixerModel> mixer;
+    std::vector<Change> told;
+    mixer::Subscription subscription;
+};
+
+TEST(MixerOffline, NothingIsSentAndNothingChanges) {
+    for (const OfflineCase& c : kOffline) {
+        TappedBench bench;
+        const std::string before = bench.sim.Sim().StateJson();
+        const uint32_t flags = bench.mixer->InterfaceFlags();
+        bench.mixer->SetOnline(false);
+        ASSERT_EQ(bench.told.size(), 1u);
+        EXPECT_EQ(bench.told[0].kind, Change::Kind::Connection);
+        EXPECT_EQ(bench.told[0].value, 0);
+        bench.tap.Clear();
+        c.run(*bench.mixer);
+        EXPECT_TRUE(bench.tap.Requests().empty()) << c.name;
+        EXPECT_EQ(bench.sim.Sim().StateJson(), before) << c.name;
+        EXPECT_EQ(bench.told.size(), 1u) << c.name << ": nothing told but going offline";
+        EXPECT_EQ(bench.mixer->InterfaceFlags(), flags) << c.name;
+    }
+}
+
+TEST(MixerOffline, BackOnlineTheModelSendsAgain) {
+    Bench bench;
+    bench.mixer.SetOnline(false);
+    bench.mixer.SetOnline(true);
+    EXPECT_TRUE(bench.mixer.Write({Param::BusGain, 3, 0}, 4000));
+    EXPECT_EQ(bench.State("busses.3.gain"), 4000);
+    ASSERT_EQ(bench.told.size(), 3u);
+    EXPECT_EQ(bench.told[1].kind, Change::Kind::Connection);
+    EXPECT_EQ(bench.told[1].value, 1);
+}
+
+// ---------------------------------------------------------------- refresh and origins
+
+TEST(MixerRefresh, AnAnswerIsKeptAndToldAsTheRefreshsAFailureChangesNothing) {
+    Bench bench;
+    const Cell cell{Param::MonitorPan, 4, 2};
+    bench.mixer.Write(cell, 40);
+    ASSERT_TRUE(bench.Device().SetMonitorPan(4, 2, 90));  // from elsewhere
+    ASSERT_TRUE(bench.mixer.Refresh(cell));
+    ASSERT_EQ(bench.told.size(), 2u);
+    EXPECT_EQ(bench.told[1].origin, mixer::Origin::Refresh);
+    EXPECT_EQ(bench.told[1].value, 90);
+    EXPECT_TRUE(bench.told[1].hadPrevious);
+    EXPECT_EQ(bench.told[1].previous, 40);
+    EXPECT_TRUE(bench.mixer.Refresh(cell));
+    EXPECT_EQ(bench.told.size(), 2u) << "unchanged: not told";
+
+    ASSERT_TRUE(bench.Device().SetMonitorPan(4, 2, 10));
+    bench.sim.Sim().InjectFailures(1);
+    EXPECT_FALSE(bench.mixer.Refresh(cell));
+    EXPECT_EQ(bench.mixer.Value(cell), 90) << "a failed read keeps what was known";
+    EXPECT_EQ(bench.told.size(), 2u);
+}
+
+TEST(MixerOrigins, EachChangeCarriesTheOriginOfItsScopeAndWhatItReplaced) {
+    Bench bench;
+    bench.mixer.Write({Param::BusGain, 0, 0}, 100);
+    {
+        MixerModel::OriginScope remote(bench.mixer, mixer::Origin::Remote);
+        bench.mixer.Write({Param::BusGain, 0, 0}, 200);
+        {
+            MixerModel::OriginScope session(bench.mixer, mixer::Origin::Session);
+            bench.mixer.SetName(NameKind::Bus, 0, "Phones");
+        }
+        bench.mixer.SetName(NameKind::Bus, 0, "Cue");
+    }
+    bench.mixer.SetSoloCount(1);
+    ASSERT_EQ(bench.told.size(), 5u);
+    const mixer::Origin expected[] = {mixer::Origin::Desk, mixer::Origin::Remote,
+                                      mixer::Origin::Session, mixer::Origin::Remote,
+                                      mixer::Origin::Desk};
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(bench.told[i].origin, expected[i]) << i;
+    EXPECT_FALSE(bench.told[0].hadPrevious) << "a cell never read has no earlier value";
+    EXPECT_EQ(bench.told[1].previous, 100);
+    EXPECT_EQ(bench.told[2].previousName, "");
+    EXPECT_EQ(bench.told[3].previousName, "Phones");
 }
 
 // ---------------------------------------------------------------- listeners
