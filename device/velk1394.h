@@ -36,6 +36,8 @@ public:
     const char* DevicePath() const { return devicePath; }
     int OpenCount() const { return openCount; }
     CVelk1394* Next() const { return next; }
+    // The link it was found through, to look for interfaces again.
+    driver::Link& UsedLink() const { return link; }
 
     void Open();
     void Close();

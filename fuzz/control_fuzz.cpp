@@ -38,6 +38,7 @@ public:
         iface.Replug();
         return true;
     }
+    void PowerCycle(Interface& iface) override { iface.PowerCycle(); }
     void Stop() override {}
 
 private:

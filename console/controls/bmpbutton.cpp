@@ -62,6 +62,10 @@ void CBmpButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CBmpButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange) repaint();
+    if (event->type() == QEvent::EnabledChange) {
+        // A press the disabling cut short never becomes a click.
+        if (!isEnabled()) pressed = false;
+        repaint();
+    }
     QWidget::changeEvent(event);
 }

@@ -96,7 +96,9 @@ void CBmpFader::SetValue(int32_t value) {
 
 void CBmpFader::ShowGainDialog(void*) {
     const int32_t oldPosition = state.position;
+    dialogOpen = true;
     state.gainDb = RunGainDialog(parentWidget(), kDialogMaxDb, kDialogMinDb, state.gainDb);
+    dialogOpen = false;
     MapGainDB();
     if (readout) readout->SetCaption(state.gainDb);
     // The typed gain is sent even when it did not change, and before the
@@ -202,6 +204,11 @@ void CBmpFader::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CBmpFader::mouseReleaseEvent(QMouseEvent* event) { FaderMouseUp(event->button()); }
+
+void CBmpFader::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) dragging = false;
+    QWidget::changeEvent(event);
+}
 
 void CBmpFader::keyPressEvent(QKeyEvent* event) {
     if (FaderKeyDown(event->key()))

@@ -43,6 +43,8 @@ public:
     int32_t TravelBottom() const { return travel.bottom; }
     int32_t ThumbHeight() const { return thumbBitmap.height(); }
     bool Dragging() const { return dragging; }
+    // The typed-gain dialog is open.
+    bool DialogOpen() const { return dialogOpen; }
     TFaderReadout* Readout() const { return readout; }
 
     // Set by the gang set-up.
@@ -64,6 +66,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Disabled in the middle of a drag: the release will not come, so the
+    // drag ends here.
+    void changeEvent(QEvent* event) override;
 
 private:
     enum class Follow { ShiftInverts, GangOnly };
@@ -81,6 +86,7 @@ private:
     int32_t previousValue = gain::kMaxValue;
     int32_t grabOffset = 0;
     bool dragging = false;
+    bool dialogOpen = false;
     QImage backgroundBitmap;
     QImage thumbBitmap;  // key colour (its lower-left pixel) made transparent
 };

@@ -97,6 +97,11 @@ void CBmpKnob::mouseMoveEvent(QMouseEvent* event) {
 
 void CBmpKnob::mouseReleaseEvent(QMouseEvent* event) { KnobMouseUp(event->button()); }
 
+void CBmpKnob::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) dragging = false;
+    QWidget::changeEvent(event);
+}
+
 void CBmpKnob::keyPressEvent(QKeyEvent* event) {
     KnobKeyDown(event->key());
     event->accept();

@@ -49,6 +49,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Disabled in the middle of a drag: the release will not come, so the
+    // drag ends here.
+    void changeEvent(QEvent* event) override;
 
 private:
     // Shows `newValue` (the readout always, the frame when it changes).

@@ -56,7 +56,11 @@ void DefaultNames(const ModelInfo& model, const Counts& n, ISessionHost& host) {
 
 bool SaveSessionToFlash(CVelk1394& device, const ModelInfo& model, ISessionHost& host,
                         Record& record) {
+    // A capture the interface did not wholly answer would store silence
+    // over the session the flash holds: nothing is erased or written.
+    const uint64_t failedBefore = device.FailedRequests();
     CaptureSession(device, model, host, record);
+    if (device.FailedRequests() != failedBefore) return false;
     if (!device.EraseFlash(kFlashArea)) return false;
     if (!device.WaitFlashReady()) return false;
     // Once the sector is erased every block is sent, whatever became of the

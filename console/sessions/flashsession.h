@@ -28,8 +28,8 @@ static_assert(kRecordBytes == wire::kSmallSectorBytes);
 inline constexpr const char* kFlashSessionName = "Flash Settings";
 
 // Captures the session and stores it: erase, wait, then all 32 blocks each
-// followed by a wait. A failed erase or a failed wait after it writes
-// nothing, so the flash keeps what it held; once writing has begun every
+// followed by a wait. A capture with any request unanswered, a failed erase
+// or a failed wait after it writes nothing, so the flash keeps what it held; once writing has begun every
 // block is sent. True when every step succeeded.
 bool SaveSessionToFlash(CVelk1394& device, const ModelInfo& model, ISessionHost& host,
                         Record& record);

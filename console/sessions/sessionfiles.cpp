@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/sessions/capture.h"
+#include "device/velk1394.h"
 #include "device/wire.h"
 #include "platform/filedialogs.h"
 #include "platform/messagebox.h"
@@ -33,9 +34,12 @@ const ModelFiles* FilesOf(uint32_t modelCode) {
 
 }  // namespace
 
+const char* const TSessionFiles::kNoAnswerText =
+    "The interface did not answer: nothing was saved, and \"%1\" is as it was.";
+
 TSessionFiles::TSessionFiles(QWidget& window, CVelk1394& device, const ModelInfo& model,
                              uint32_t modelCode, ISessionHost& host, session::Record& record)
-    : window(window), device(device), model(model), modelCode(modelCode), host(host),
+    : window(window), device(&device), model(model), modelCode(modelCode), host(host),
       record(record) {}
 
 void TSessionFiles::SetProgramsFolder(const QString& folder) { programsFolder = folder; }
@@ -67,7 +71,13 @@ bool TSessionFiles::SaveSessionFile(const QString& path) {
         ShowError("Could not create \"%1\"", path);
         return false;
     }
-    session::CaptureSession(device, model, host, record);
+    const uint64_t failedBefore = device->FailedRequests();
+    session::CaptureSession(*device, model, host, record);
+    if (device->FailedRequests() != failedBefore) {
+        file.cancelWriting();
+        ShowError(kNoAnswerText, path);
+        return false;
+    }
     const auto size = qint64(session::kRecordBytes);
     if (file.write(reinterpret_cast<const char*>(record.data()), size) != size || !file.commit()) {
         file.cancelWriting();
@@ -93,7 +103,7 @@ int TSessionFiles::LoadSessionFile(const QString& path) {
         return 0;
     }
     std::memcpy(record.data(), bytes.constData(), session::kRecordBytes);
-    if (!session::ApplySession(device, model, host, record, false)) return 0;
+    if (!session::ApplySession(*device, model, host, record, false)) return 0;
     host.SetSessionName(path.toStdString());
     host.UpdateCaption();
     return 1;

@@ -15,6 +15,9 @@ struct ModelInfo;
 
 class TSessionFiles {
 public:
+    // The box of a save refused because the capture was not wholly answered.
+    static const char* const kNoAnswerText;
+
     // `window` owns the dialogs and message boxes; the record is the
     // console's one session buffer.
     TSessionFiles(QWidget& window, CVelk1394& device, const ModelInfo& model, uint32_t modelCode,
@@ -22,6 +25,8 @@ public:
 
     // The folder the dialogs open in (the model's programs folder).
     void SetProgramsFolder(const QString& folder);
+    // The same interface, opened again after it was away.
+    void SetDevice(CVelk1394& device) { this->device = &device; }
     const QString& ProgramsFolder() const { return programsFolder; }
 
     // Ask for a file, add the model's extension, then save or load it. A
@@ -31,8 +36,9 @@ public:
 
     // Captures the session and writes it to `path` as it stands (the quick
     // save passes the session name unchanged). The file is replaced only
-    // when the whole record was written: a failed save leaves the earlier
-    // file, the session name and the caption as they were. True when saved.
+    // when the interface answered every request of the capture and the
+    // whole record was written: a failed save leaves the earlier file, the
+    // session name and the caption as they were. True when saved.
     bool SaveSessionFile(const QString& path);
     // Reads and applies the session in `path`: 1 when applied, 0 otherwise
     // (the session name and caption then stay as they were).
@@ -51,7 +57,7 @@ private:
     void ShowError(const char* format, const QString& path);
 
     QWidget& window;
-    CVelk1394& device;
+    CVelk1394* device;
     const ModelInfo& model;
     uint32_t modelCode;
     ISessionHost& host;

@@ -171,6 +171,15 @@ void TSettingsDialog::RefreshClock(const uint8_t* meterReply) {
     if (QAbstractButton* rateButton = rateGroup->button(rate)) rateButton->setChecked(true);
 }
 
+void TSettingsDialog::SetOffline(bool offline) {
+    for (int page = 0; page < pageControl->count(); ++page)
+        pageControl->widget(page)->setEnabled(!offline);
+    if (offline)
+        RefreshClock(nullptr);
+    else
+        ReadFromHardware();
+}
+
 // A source without a signal cannot be chosen: the button of the source
 // last chosen here goes down again and nothing is sent.
 void TSettingsDialog::InputClockButtonClick() {

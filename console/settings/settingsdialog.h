@@ -33,8 +33,13 @@ public:
     // expects to be asked; nothing is sent while it runs.
     void ReadFromHardware();
     // Every meter tick of the console while the dialog is open, with the
-    // tick's meter reply (never null: a failed poll does not call this).
+    // tick's meter reply (a failed poll does not call this); null when the
+    // interface went offline: no source is detected.
     void RefreshClock(const uint8_t* meterReply);
+    // Offline, every page's controls are dimmed and take no input, and no
+    // clock source shows as detected; back online the dialog reads the
+    // interface again.
+    void SetOffline(bool offline);
     // The page to open on, and after Close the page the user left it on.
     int Page() const { return pageIndex; }
     void SetPage(int page) { pageIndex = page; }

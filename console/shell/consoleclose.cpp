@@ -1,5 +1,6 @@
 // Closing, in its order: the meter poll stops, the session goes to the
-// interface's flash when the interface still answered, the window's
+// interface's flash when the interface is online and still answered (and
+// answers every request of the capture), the window's
 // settings are written. Every way of closing comes here: the title bar,
 // Alt+F4, a signal and `mixquill --quit`.
 #include <QCloseEvent>
@@ -17,7 +18,8 @@ void TConsoleForm::FormClose() {
     if (closed) return;
     closed = true;
     meterTimer.stop();
+    reconnectTimer.stop();
     if (lookOnly || !device || !layout || !mixer) return;
-    if (mixer->LastMeters()) mixer->SaveSessionToFlash(sessionRecord);
+    if (mixer->Online() && mixer->LastMeters()) mixer->SaveSessionToFlash(sessionRecord);
     SettingsStore(model.name).Write({pos(), mixer->DisplayedBus(), alwaysOnTop, CurrentSessionName()});
 }

@@ -46,11 +46,13 @@ TConsoleForm::TConsoleForm(QWidget* parent) : QWidget(parent) {
     move(kDefaultPosition);
     meterTimer.setInterval(kMeterIntervalMs);
     connect(&meterTimer, &QTimer::timeout, this, [this] { MeterPing(); });
+    connect(&reconnectTimer, &QTimer::timeout, this, [this] { TryReconnect(); });
 }
 
 TConsoleForm::~TConsoleForm() {
     qApp->removeEventFilter(this);
     meterTimer.stop();
+    reconnectTimer.stop();
     // The master section's controls go before the window's children do.
     masterSection.reset();
 }
@@ -63,6 +65,7 @@ bool TConsoleForm::Setup(CVelk1394* dev, CVelk1394List*) {
     int x = CreateInputStrips();
     x = CreatePlaybackStrips(x + model.inputGap);
     masterSection = std::make_unique<CMasterPanel>(x + model.masterOffset, this, *this, *mixer);
+    CollectShownViews();
     const uint16_t storedBus = ReadStoredSettings();
     if (!CreateProgramsFolder()) return false;
 
@@ -201,6 +204,7 @@ void TConsoleForm::UpdateCaption() {
         if (slash >= 0) name = name.mid(slash + 1);
         text += QStringLiteral(" - ") + name;
     }
+    text += connectionNote;
     setWindowTitle(text);
     // The application's title, as the task bar names the program.
     QCoreApplication::setApplicationName(text);
@@ -253,5 +257,18 @@ void TConsoleForm::SettingsButtonClick() {
     cb12Dialog = nullptr;
 }
 
-void TConsoleForm::LoadButtonClick() { sessionFiles->LoadButtonClick(); }
-void TConsoleForm::SaveButtonClick() { sessionFiles->SaveButtonClick(); }
+void TConsoleForm::LoadButtonClick() {
+    if (!Online()) {
+        ShowOfflineRefusal(QStringLiteral("The interface did not answer: no session was loaded."));
+        return;
+    }
+    sessionFiles->LoadButtonClick();
+}
+
+void TConsoleForm::SaveButtonClick() {
+    if (!Online()) {
+        ShowOfflineRefusal(QStringLiteral("The interface did not answer: nothing was saved."));
+        return;
+    }
+    sessionFiles->SaveButtonClick();
+}

@@ -6,7 +6,8 @@
 // and lifecycle, split by concern:
 //   consoleform.cpp     construction, set-up and layout, caption, settings button
 //   consolepaint.cpp    painting the background and the three lamps
-//   meterping.cpp       the 50 ms meter poll
+//   meterping.cpp       the 50 ms meter poll and the read-back of the displayed pair
+//   connection.cpp      offline after failed polls, looking for the interface, reconnecting
 //   keys.cpp            keys and the displayed bus pair
 //   consolesession.cpp  the session routines' messages and caption
 //   consoleclose.cpp    closing
@@ -19,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "console/controls/consolehost.h"
 #include "console/mixer/mixermodel.h"
@@ -28,6 +30,9 @@
 #include "console/strips/masterpanel.h"
 #include "console/strips/pipeoutstrip.h"
 
+namespace binding {
+class CellView;
+}
 class CBmpTabBar;
 class CTinyMeter;
 class CVelk1394;
@@ -44,6 +49,14 @@ class TConsoleForm : public QWidget, public IConsoleHost, public mixer::IDeskWin
 public:
     static constexpr int kSlots = 16;  // strip records the window keeps of each kind
     static constexpr int kMeterIntervalMs = 50;
+    // Polls in a row without an answer that take the desk offline.
+    static constexpr int kFailedPollsOffline = 3;
+    // While offline, the device list is looked at this often.
+    static constexpr int kReconnectIntervalMs = 100;
+    // The displayed pair's values are all read again within this many ticks
+    // (spread evenly), and never more than kMaxRefreshPerTick a tick.
+    static constexpr int kRefreshTicks = 16;
+    static constexpr int kMaxRefreshPerTick = 20;
 
     explicit TConsoleForm(QWidget* parent = nullptr);
     ~TConsoleForm() override;
@@ -78,6 +91,17 @@ public:
     // session routines' host. Only after Setup found the model.
     mixer::MixerModel& Mixer() const { return *mixer; }
     uint16_t DisplayedBus() const { return mixer ? mixer->DisplayedBus() : 0; }
+
+    // ---- the connection (connection.cpp)
+    bool Online() const { return mixer && mixer->Online(); }
+    // What the caption adds while offline: " - disconnected", or why an
+    // interface that is there is not taken.
+    const QString& ConnectionNote() const { return connectionNote; }
+    // Looks at the device list once, as the offline timer does.
+    void TryReconnect();
+    // The read-back of the displayed pair's values on the meter ticks; on
+    // unless turned off (the benchmark's comparison).
+    void SetRefreshEnabled(bool on) { refreshEnabled = on; }
 
     // ---- the window's own handlers
     void MeterPing();
@@ -133,6 +157,17 @@ private:
     // ---- closing (consoleclose.cpp)
     void FormClose();
 
+    // ---- the connection (connection.cpp)
+    void PollFailed();
+    void GoOffline();
+    void ReadBack();
+    void ShowDeskLive(bool live);
+    void ShowMetersAtFloor();
+    void CollectShownViews();
+    void RefreshDisplayedValues();
+    // A box that says why a session command did nothing.
+    void ShowOfflineRefusal(const QString& text);
+
     CVelk1394* device = nullptr;
     uint32_t modelCode = 0;
     ModelInfo model{};
@@ -163,4 +198,14 @@ private:
     std::unique_ptr<TSessionFiles> sessionFiles;
     bool lookOnly = false;
     bool closed = false;
+
+    int failedPolls = 0;
+    QTimer reconnectTimer;
+    QString connectionNote;
+    // The list the interface was found in again; the first list stays its
+    // starter's.
+    std::unique_ptr<CVelk1394List> reconnectedList;
+    std::vector<binding::CellView*> shownViews;
+    size_t refreshNext = 0;
+    bool refreshEnabled = true;
 };

@@ -1,9 +1,11 @@
 // Keys seen by the window before the focused control, and the displayed
 // bus pair: F1 to F12 show a pair, 'A' keeps the window on top, 'F' saves
-// the current session again, Alt+F4 closes.
+// the current session again (into the interface's flash when it came from
+// there), Alt+F4 closes. Offline, the desk keeps its pair and saves nothing.
 #include <QKeyEvent>
 
 #include "console/controls/bmptabbar.h"
+#include "console/sessions/flashsession.h"
 #include "console/sessions/sessionfiles.h"
 #include "console/shell/consoleform.h"
 #include "platform/keystate.h"
@@ -31,15 +33,27 @@ bool TConsoleForm::FormKeyDown(int key) {
     if (key == Qt::Key_F) {
         const QString sessionName = CurrentSessionName();
         if (sessionName.isEmpty()) return true;
+        if (!Online()) {
+            ShowOfflineRefusal(QStringLiteral("The interface did not answer: nothing was saved."));
+            return true;
+        }
         // The caption says a save is under way, then shows what it did
         // before, whether the save worked or not.
         const QString caption = windowTitle();
         setWindowTitle(caption + QStringLiteral(" - saving..."));
-        sessionFiles->SaveSessionFile(sessionName);
+        if (sessionName == QString::fromLatin1(session::kFlashSessionName)) {
+            // The session came from the flash: it goes back there, as at close.
+            if (!mixer->SaveSessionToFlash(sessionRecord))
+                ShowOfflineRefusal(QStringLiteral(
+                    "The session could not be stored in the interface's flash."));
+        } else {
+            sessionFiles->SaveSessionFile(sessionName);
+        }
         setWindowTitle(caption);
         return true;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        if (!Online()) return true;
         SelectBus(uint16_t(2 * (key - Qt::Key_F1)));
         return true;
     }

@@ -1,6 +1,8 @@
 // The meter poll: twenty times a second one meter request, spread over the
 // input strips' meters, the small bus meters, the master meters, the lamps
-// and the clock lamps of an open settings dialog.
+// and the clock lamps of an open settings dialog; then a few of the
+// displayed pair's values read again, so that changes made elsewhere show.
+// Polls that go unanswered take the desk offline (connection.cpp).
 #include "console/controls/metertables.h"
 #include "console/controls/tinymeter.h"
 #include "console/settings/settingsdialog.h"
@@ -21,9 +23,15 @@ int32_t Level(const uint8_t* reply, uint32_t index) {
 }  // namespace
 
 void TConsoleForm::MeterPing() {
+    if (!Online()) return;
     const uint8_t* lastMeters = mixer->PollMeters();
-    // An interface that did not answer leaves everything as last drawn.
-    if (!lastMeters) return;
+    // An interface that did not answer leaves everything as last drawn,
+    // until it has failed often enough to count as gone.
+    if (!lastMeters) {
+        PollFailed();
+        return;
+    }
+    failedPolls = 0;
     const auto busses = uint32_t(model.busCount);
     for (int i = 0; i < model.inputStripCount; ++i)
         if (CPeakMeter* meter = inputStrips[size_t(i)].meter.get())
@@ -42,4 +50,5 @@ void TConsoleForm::MeterPing() {
 
     if (TSettingsDialog* dialog = OpenSettingsDialog()) dialog->RefreshClock(lastMeters);
     if (++meterTick >= kBlinkTicks) meterTick = 0;
+    RefreshDisplayedValues();
 }

@@ -4,15 +4,20 @@
 
 namespace binding {
 
-void CellView::Bind(mixer::MixerModel* model, std::function<mixer::Cell()> address,
-                    std::function<void(int32_t)> show) {
+void CellView::Bind(mixer::MixerModel* model, std::function<mixer::Cell()> shown,
+                    std::function<void(int32_t)> shower) {
     mixer = model;
+    address = std::move(shown);
+    show = std::move(shower);
     subscription.Reset();
     if (!mixer) return;
-    subscription = mixer->Subscribe(
-        [this, address = std::move(address), show = std::move(show)](const mixer::Change& c) {
-            if (!own && c.kind == mixer::Change::Kind::Cell && c.cell == address()) show(c.value);
-        });
+    subscription = mixer->Subscribe([this](const mixer::Change& c) {
+        if (!own && c.kind == mixer::Change::Kind::Cell && c.cell == address()) show(c.value);
+    });
+}
+
+void CellView::RefreshShown() {
+    if (mixer && address && !InHand()) mixer->Refresh(address());
 }
 
 int32_t CellView::ReadThrough(const mixer::Cell& cell) {
@@ -26,8 +31,9 @@ int32_t CellView::ReadThrough(const mixer::Cell& cell) {
 void CellView::WriteThrough(const mixer::Cell& cell, int32_t value) {
     if (!mixer) return;
     own = true;
-    mixer->Write(cell, value);
+    const bool sent = mixer->Write(cell, value);
     own = false;
+    if (!sent && show) show(mixer->Value(cell));
 }
 
 }  // namespace binding

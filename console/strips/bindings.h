@@ -8,7 +8,8 @@
 //
 // No binding looks at a request's success flag: a refused write leaves the
 // control showing the user's choice, and a failed read shows what the
-// device handed back.
+// device handed back. A write the model does not send at all (the
+// interface is offline) puts the control back to the value the model keeps.
 #pragma once
 
 #include <cstdint>
@@ -57,13 +58,23 @@ public:
     void Bind(mixer::MixerModel* model, std::function<mixer::Cell()> address,
               std::function<void(int32_t)> show);
     mixer::MixerModel* Mixer() const { return mixer; }
+    // The cell shown now.
+    mixer::Cell Shown() const { return address ? address() : mixer::Cell{}; }
+    // Reads the shown cell again, so that a change made elsewhere shows;
+    // not while the user has the control in hand (a drag, an open dialog).
+    void RefreshShown();
 
 protected:
+    // The user is changing the control: a read-back must not move it.
+    virtual bool InHand() const { return false; }
+
     int32_t ReadThrough(const mixer::Cell& cell);
     void WriteThrough(const mixer::Cell& cell, int32_t value);
 
 private:
     mixer::MixerModel* mixer = nullptr;
+    std::function<mixer::Cell()> address;
+    std::function<void(int32_t)> show;
     mixer::Subscription subscription;
     bool own = false;
 };
@@ -80,6 +91,9 @@ public:
     }
     void SetGainDriver(int32_t gain) override { WriteThrough(this->Address(), gain); }
     int32_t GetGainDriver() override { return ReadThrough(this->Address()); }
+
+protected:
+    bool InHand() const override { return Dragging() || DialogOpen(); }
 };
 
 template <class Cell>
@@ -140,6 +154,9 @@ public:
     void Bind(mixer::MixerModel* model);
     void SetPanDriver(int32_t pan) override;
     int32_t GetPanDriver() override;
+
+protected:
+    bool InHand() const override { return Dragging(); }
 
 private:
     mixer::Cell Address() const { return {mixer::Param::MonitorPan, inputIndex, busIndex}; }

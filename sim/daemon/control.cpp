@@ -83,7 +83,7 @@ ControlReply Replug(Args& a) {
 }
 
 ControlReply PowerCycle(Args& a) {
-    a.iface->PowerCycle();
+    a.host.PowerCycle(*a.iface);
     return Done();
 }
 

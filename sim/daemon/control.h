@@ -19,6 +19,9 @@ public:
     // Unplug and replug also close or reopen the interface's endpoint.
     virtual void Unplug(Interface& iface) = 0;
     virtual bool Replug(Interface& iface, std::string& error) = 0;
+    // Off and on again: the open connections drop, as the interface leaves
+    // the bus for a moment, and the mixer comes back in its power-on state.
+    virtual void PowerCycle(Interface& iface) = 0;
     virtual void Stop() = 0;
 };
 

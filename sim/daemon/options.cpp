@@ -36,7 +36,7 @@ Commands for a running simulator (coralsim ctl ...):
   state NAME                    the whole state of NAME as JSON
   unplug NAME                   connections drop and opening NAME fails
   replug NAME                   NAME answers again, its state kept
-  power-cycle NAME              mixer back to power-on, firmware versions reread
+  power-cycle NAME              connections drop; mixer back to power-on, firmware reread
   busy NAME COUNT driver|result
                                 the next COUNT block requests answer busy, in
                                 the driver status or in the result word

@@ -326,6 +326,18 @@ void Server::Unplug(Interface& iface) {
         if (connection->endpoint == endpoint) ::shutdown(connection->fd, SHUT_RDWR);
 }
 
+// Switched off and on: the interface leaves the bus for a moment, so its
+// open connections drop (a program sees its handle go, as after an
+// unplug), while the endpoint keeps listening for the interface that is
+// back at once.
+void Server::PowerCycle(Interface& iface) {
+    iface.PowerCycle();
+    Endpoint* endpoint = EndpointFor(iface);
+    if (!endpoint) return;
+    for (auto& connection : connections)
+        if (connection->endpoint == endpoint) ::shutdown(connection->fd, SHUT_RDWR);
+}
+
 bool Server::Replug(Interface& iface, std::string& error) {
     Endpoint* endpoint = EndpointFor(iface);
     if (endpoint && endpoint->fd < 0 && listening && !Bind(*endpoint, error)) return false;

@@ -47,6 +47,7 @@ public:
     std::string EndpointOf(const Interface& iface) override;
     void Unplug(Interface& iface) override;
     bool Replug(Interface& iface, std::string& error) override;
+    void PowerCycle(Interface& iface) override;
 
 private:
     struct Endpoint;

@@ -76,11 +76,11 @@ const Case kCases[] = {
     {"console_flash_never_ready_at_close", Action::Close, Fault::FlashNeverReady, wire::op::kEraseFlash, 1,
      Flash::DefaultsQuiet, "the close ends after the erase's ready wait; nothing written"},
     {"console_power_cycle_while_running", Action::KeepRunning, Fault::PowerCycle, wire::op::kGetMeters, 1,
-     Flash::Newer, "the console keeps polling; its close stores the new session"},
+     Flash::Newer, "the console goes offline and reconnects; its close stores the new session"},
     {"console_replug_while_running", Action::KeepRunning, Fault::UnplugReplug, wire::op::kGetMeters, 1,
-     Flash::Earlier, "the dropped connection fails calls, no crash; the earlier flash session stays"},
+     Flash::Newer, "the console goes offline and reconnects; its close stores the new session"},
     {"console_daemon_killed_mid_session", Action::KeepRunning, Fault::KillDaemon, wire::op::kGetMeters, 1,
-     Flash::Earlier, "the console survives the dead server; after a restart the earlier session is there"},
+     Flash::Earlier, "the console survives the dead server offline; after a restart the earlier session is there"},
     {"console_disk_full_during_save", Action::SaveFile, Fault::DiskFull, wire::op::kGetMonitorGain, 1,
      Flash::Newer, "the save fails with a box; the earlier file stays whole and unchanged"},
     {"updater_unplug_during_read", Action::Update, Fault::Unplug, wire::op::kReadFlash, 10,
@@ -223,6 +223,7 @@ void FaultMatrix::RunConsoleCase(const Case& c) {
         }
         case Action::KeepRunning:
             for (int i = 0; i < 5; ++i) form.MeterPing();
+            form.TryReconnect();  // as the offline desk's timer does
             QTest::mouseClick(form.InputStrip(2).StripMute(), Qt::LeftButton);
             break;
         case Action::Update: break;

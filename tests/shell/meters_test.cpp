@@ -101,7 +101,8 @@ TEST_F(ConsoleTest, SoloLampIsDrawnAtTheModelsPlace) {
     EXPECT_NE(lit, dark);
 }
 
-// An interface that does not answer: nothing moves and the tick stays.
+// An interface that does not answer, for fewer polls than take the desk
+// offline: nothing moves and the tick stays.
 TEST_F(ConsoleTest, FailedPollDrawsNothingAndKeepsTheTick) {
     TConsoleForm& console = Open(coralsim::Model::CB8);
     console.Mixer().SetSoloCount(1);
@@ -109,8 +110,9 @@ TEST_F(ConsoleTest, FailedPollDrawsNothingAndKeepsTheTick) {
     const int32_t tick = console.MeterTick();
     const int32_t level = console.InputStrip(0).meter->LevelDb();
     sim->Sim().SetInputSignal(0, -60);
-    sim->Sim().InjectFailures(3);
-    for (int i = 0; i < 3; ++i) console.MeterPing();
+    sim->Sim().InjectFailures(TConsoleForm::kFailedPollsOffline - 1);
+    for (int i = 0; i < TConsoleForm::kFailedPollsOffline - 1; ++i) console.MeterPing();
+    EXPECT_TRUE(console.Online());
     EXPECT_EQ(nullptr, console.LastMeters());
     EXPECT_EQ(tick, console.MeterTick());
     EXPECT_TRUE(console.SoloLampLit());

@@ -5,7 +5,9 @@
 #include <signal.h>
 
 #include <fstream>
+#include <algorithm>
 #include <sstream>
+#include <thread>
 
 #include "device/link/socket_link.h"
 #include "device/velk1394.h"
@@ -333,3 +335,41 @@ TEST(DaemonKilledTest, HeldConnectionFailsWithoutACrash) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace {
+
+// A watch of the meters goes on through each way an interface goes away
+// and comes back, saying so on the error stream.
+TEST(MetersWatch, SurvivesTheInterfaceGoingAwayAndComingBack) {
+    struct Away {
+        const char* name;
+        std::vector<std::vector<std::string>> out;  // `coralsim ctl` commands taking it away
+        std::vector<std::vector<std::string>> back;
+    };
+    const Away ways[] = {
+        {"unplug", {{"unplug", "01-cb8"}}, {{"replug", "01-cb8"}}},
+        {"power cycle", {{"power-cycle", "01-cb8"}}, {}},
+    };
+    for (const Away& way : ways) {
+        e2e::SimDaemon own;
+        std::string error;
+        ASSERT_TRUE(own.Start({"cb8"}, error)) << error;
+        const testproc::Result once = own.Coralctl({"meters"});
+        const auto frameLines = std::count(once.out.begin(), once.out.end(), '\n');
+        ASSERT_GT(frameLines, 0) << once.err;
+        testproc::Result watched;
+        std::thread watcher([&] { watched = own.Coralctl({"meters", "--watch", "--count", "40"}); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (const auto& command : way.out) own.Ctl(command);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        for (const auto& command : way.back) own.Ctl(command);
+        watcher.join();
+        EXPECT_EQ(watched.exitCode, 0) << way.name << ": " << watched.err;
+        EXPECT_NE(watched.err.find("disconnected"), std::string::npos) << way.name << ": " << watched.err;
+        EXPECT_NE(watched.err.find("reconnected"), std::string::npos) << way.name << ": " << watched.err;
+        EXPECT_EQ(std::count(watched.out.begin(), watched.out.end(), '\n'), 40 * frameLines)
+            << way.name << ": every frame asked for is drawn";
+    }
+}
+
+}  // namespace

@@ -33,7 +33,8 @@ const Command kCommands[] = {
     {"meters", "meters [--watch] [--count N]", "levels in dBFS and the status word",
      "Shows the bus and input levels in dBFS and the meter status word (clock\n"
      "sources present, MIDI activity). --watch redraws 20 times a second until\n"
-     "Ctrl-C; --count N stops after N frames.",
+     "Ctrl-C, and through an unplug or power cycle says \"disconnected\" and\n"
+     "\"reconnected\" on standard error and goes on; --count N stops after N frames.",
      RunMeters},
     {"flash", "flash read|erase|write ...", "the flash memory, word by word",
      "Reads, erases and writes the interface's flash memory.", RunFlash, FlashHelp},

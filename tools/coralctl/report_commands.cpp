@@ -12,6 +12,8 @@ namespace {
 
 // The console polls its meters every 50 ms; --watch keeps the same pace.
 constexpr std::chrono::milliseconds kMeterPeriod{50};
+// How often a watch looks for an interface that went away.
+constexpr std::chrono::milliseconds kReconnectPeriod{250};
 
 int NoArguments(Session& session, Args args, std::string_view usage) {
     return args.empty() ? kExitOk : session.UsageError("no arguments expected", usage);
@@ -122,6 +124,19 @@ int RunMeters(Session& session, Args args) {
         }
         if (InterruptRequested().load()) break;
         const uint8_t* reply = device->GetMeters();
+        if (!reply && options.watch) {
+            // Watching goes on through an unplug or a power cycle: the
+            // interface is looked for again until it is back or Ctrl+C.
+            session.Err() << "coralctl: meters: disconnected" << std::endl;
+            while (!(device = session.Reconnect())) {
+                std::this_thread::sleep_for(kReconnectPeriod);
+                if (InterruptRequested().load()) return kExitOk;
+            }
+            session.Err() << "coralctl: meters: reconnected" << std::endl;
+            drawn = 0;  // the messages moved the cursor: a fresh frame below them
+            next = std::chrono::steady_clock::now();
+            reply = device->GetMeters();
+        }
         if (!reply) return session.Failure("meters: the meter request failed");
         const auto lines = FormatMeterFrame(reply, device->OutputMeterCount(), device->InputMeterCount());
         DrawFrame(session.Out(), lines, options.watch ? drawn : 0);

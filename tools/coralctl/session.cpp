@@ -1,5 +1,7 @@
 #include "tools/coralctl/session.h"
 
+#include <exception>
+
 namespace coralctl {
 
 Session::Session(driver::Link& link, std::ostream& out, std::ostream& err, Options options)
@@ -30,6 +32,23 @@ CVelk1394* Session::Device() {
         Failure(std::string("could not open ") + chosen->DevicePath() + ": " + chosen->ErrorText());
         return nullptr;
     }
+    device = chosen;
+    return device;
+}
+
+CVelk1394* Session::Reconnect() {
+    const std::string model = device ? device->ModelName() : std::string();
+    device = nullptr;
+    list.reset();
+    try {
+        list = std::make_unique<CVelk1394List>(link);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    CVelk1394* chosen = list->GetDevice(options.deviceIndex);
+    if (!chosen || (!model.empty() && model != chosen->ModelName())) return nullptr;
+    chosen->Open();
+    if (!chosen->IsValid()) return nullptr;
     device = chosen;
     return device;
 }

@@ -34,8 +34,13 @@ public:
     CVelk1394* Device();
     // Every interface found at the first call.
     CVelk1394List& List();
+    // After the interface stopped answering: the device list is built again
+    // and the interface at the same index taken if it is of the same model.
+    // Says nothing; null while it is not back.
+    CVelk1394* Reconnect();
 
     std::ostream& Out() { return out; }
+    std::ostream& Err() { return err; }
     const Options& GetOptions() const { return options; }
 
     // Writes "coralctl: <message>" to the error stream; returns kExitFailure.
