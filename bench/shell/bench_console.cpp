@@ -4,7 +4,9 @@
 // start-up makes (by kind), and the CPU share and resident memory of ten
 // seconds of meter polling. The start-up's floor is the minimal window's
 // start plus as many bare Unix-socket round trips as the console made
-// requests, the round trip measured in the same run too.
+// requests, the round trip measured in the same run too. The idle CPU is
+// measured twice: with the read-back of the displayed pair running, as
+// users run it, and with it turned off.
 //
 //   bench_console [--samples N] [--seconds S]
 //
@@ -162,12 +164,13 @@ void Report(int64_t spawned, int seconds, const std::map<std::string, int>& star
     });
 }
 
-int ChildConsole(int argc, char** argv, int64_t spawned, int seconds) {
+int ChildConsole(int argc, char** argv, int64_t spawned, int seconds, bool refresh) {
     ConsoleApplication app(argc, argv);
     CountingLink link;
     StartupOptions options;
     options.whileRunning = [&](TConsoleForm& console) {
         console.SetLookOnly(true);
+        console.SetRefreshEnabled(refresh);
         FirstPaint first(console, [&] {
             std::map<std::string, int> startup;
             {
@@ -270,7 +273,7 @@ int Parent(const std::string& self, int samples, int seconds) {
                                "HOME=" + home.string(),
                                "XDG_CONFIG_HOME=" + (home / "config").string()};
     std::vector<double> console, minimal, consoleRss, minimalRss;
-    Sample consoleLoad, minimalLoad;
+    Sample consoleLoad, minimalLoad, noRefreshLoad;
     for (int i = 0; i < samples; ++i) {
         Sample c, m;
         // Interleaved, so a busy moment of the machine hits both alike.
@@ -283,6 +286,7 @@ int Parent(const std::string& self, int samples, int seconds) {
         if (i == 0) consoleLoad.requests = c.requests;
     }
     if (!RunChild(self, "--child-console", seconds, env, consoleLoad) ||
+        !RunChild(self, "--child-console-norefresh", seconds, env, noRefreshLoad) ||
         !RunChild(self, "--child-minimal", seconds, env, minimalLoad))
         return 1;
     const double roundTripNs = BareRoundTripNs();
@@ -306,8 +310,10 @@ int Parent(const std::string& self, int samples, int seconds) {
     std::printf("start-up against its floor: console %.1f ms, minimal window %.1f ms + %d requests "
                 "x %.1f us bare socket round trip = %.1f ms, ratio %.2f\n",
                 consoleMs, minimalMs, total, roundTripNs / 1e3, floorMs, consoleMs / floorMs);
-    std::printf("%d s after the first paint: console CPU %.1f%% of one core, minimal window %.1f%%\n",
-                seconds, 100.0 * consoleLoad.cpu / seconds, 100.0 * minimalLoad.cpu / seconds);
+    std::printf("%d s after the first paint: console CPU %.2f%% of one core (read-back of the "
+                "displayed pair off: %.2f%%), minimal window %.2f%%\n",
+                seconds, 100.0 * consoleLoad.cpu / seconds, 100.0 * noRefreshLoad.cpu / seconds,
+                100.0 * minimalLoad.cpu / seconds);
     std::printf("resident memory: console %ld kB, minimal window %ld kB, ratio %.2f\n",
                 consoleLoad.rssKb, minimalLoad.rssKb, double(consoleLoad.rssKb) / double(minimalLoad.rssKb));
     std::printf("resident memory at the first paint, median of %d: console %.0f kB, minimal window "
@@ -320,7 +326,9 @@ int Parent(const std::string& self, int samples, int seconds) {
 
 int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "--child-console") == 0)
-        return ChildConsole(argc, argv, std::atoll(argv[2]), std::atoi(argv[3]));
+        return ChildConsole(argc, argv, std::atoll(argv[2]), std::atoi(argv[3]), true);
+    if (argc >= 4 && std::strcmp(argv[1], "--child-console-norefresh") == 0)
+        return ChildConsole(argc, argv, std::atoll(argv[2]), std::atoi(argv[3]), false);
     if (argc >= 4 && std::strcmp(argv[1], "--child-minimal") == 0)
         return ChildMinimal(argc, argv, std::atoll(argv[2]), std::atoi(argv[3]));
     int samples = 9, seconds = 10;

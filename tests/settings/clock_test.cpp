@@ -2,6 +2,7 @@
 // a source with and without a signal, the lamps following the meter tick,
 // and the rate buttons of each model.
 #include <QAbstractButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "console/settings/clocklamp.h"
+#include "console/settings/radiogroup.h"
 #include "platform/dialogs.h"
 #include "tests/settings/settings_bench.h"
 
@@ -293,3 +295,43 @@ INSTANTIATE_TEST_SUITE_P(Settings, HardwareRate, ::testing::ValuesIn(kHardwareRa
                          [](const auto& info) { return CaseName(info.param.name); });
 
 }  // namespace
+
+// ---------------------------------------------------------------- offline
+
+// The interface goes away while the dialog is open: no source shows as
+// detected, nothing on any page takes a click, and nothing is sent; back
+// online the dialog reads the interface again.
+TEST(SettingsOffline, ShowsNoSourceAndSendsNothingUntilBack) {
+    SettingsBench bench(Model::CB8);
+    bench.Open();
+    bench.GoTo(TSettingsDialog::kClockPage);
+    bench.Tick();
+    auto* internalLamp = bench.Find<CClockLamp>("InternalLed");
+    ASSERT_TRUE(internalLamp);
+    ASSERT_EQ(internalLamp->Colour(), CClockLamp::kDetected);
+
+    bench.Mixer().SetOnline(false);
+    bench.Dialog().SetOffline(true);
+    bench.Tap().Clear();
+    for (const char* lamp : kLamps)
+        EXPECT_EQ(bench.Find<CClockLamp>(lamp)->Colour(), CClockLamp::kAbsent) << lamp;
+    auto* rate = bench.Find<QAbstractButton>("Rate96");
+    const bool wasChecked = rate->isChecked();
+    bench.Click("Rate96");
+    auto* level = bench.Find<CRadioGroup>("InputNominal1");
+    ASSERT_TRUE(level);
+    const int levelShown = level->ItemIndex();
+    bench.Click(level->Item(1 - levelShown));
+    EXPECT_EQ(levelShown, level->ItemIndex());
+    EXPECT_TRUE(bench.Tap().Requests().empty()) << "an offline dialog sent a request";
+    EXPECT_EQ(wasChecked, rate->isChecked()) << "an offline click changed the dialog";
+    EXPECT_EQ(bench.State("clock.rate"), 48000);
+
+    bench.Mixer().SetOnline(true);
+    bench.Dialog().SetOffline(false);
+    bench.Tick();
+    EXPECT_EQ(internalLamp->Colour(), CClockLamp::kDetected);
+    bench.GoTo(TSettingsDialog::kClockPage);
+    bench.Click("Rate96");
+    EXPECT_EQ(bench.State("clock.rate"), 96000);
+}
