@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "device/velk1394.h"
@@ -30,6 +32,15 @@ inline std::vector<Via> EveryVia() {
 
 // A parameterised case name with the way appended when it is not the direct one.
 inline std::string ViaSuffix(Via via) { return via == Via::Win32 ? "_ViaWin32" : ""; }
+
+// Names the cases of a (case, way) parameter: the case's name and the way.
+struct NameWithViaOf {
+    template <typename Info>
+    std::string operator()(const Info& info) const {
+        return std::string(std::get<0>(info.param).name) + ViaSuffix(std::get<1>(info.param));
+    }
+};
+inline constexpr NameWithViaOf NameWithVia{};
 
 class DeviceTest : public testing::Test {
 protected:
