@@ -29,7 +29,11 @@ bool Faults::TakeBusy(BusyKind& kind) {
 Trace::~Trace() { Stop(); }
 
 bool Trace::Start(const std::filesystem::path& file, std::string& error) {
-    std::FILE* opened = std::fopen(file.c_str(), "ae");
+#ifdef _WIN32
+    std::FILE* opened = _wfopen(file.c_str(), L"a");
+#else
+    std::FILE* opened = std::fopen(file.c_str(), "ae");  // close-on-exec
+#endif
     if (!opened) {
         error = "cannot open trace file " + file.string() + ": " + std::strerror(errno);
         return false;

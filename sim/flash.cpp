@@ -1,8 +1,13 @@
 #include "sim/flash.h"
 
+// The flash file is the daemon's, which serves Unix sockets: on Windows the
+// simulated interface (there only in process, for tests) keeps its flash in
+// memory.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -43,6 +48,7 @@ std::runtime_error FileError(const std::filesystem::path& file, const std::strin
     return std::runtime_error("flash file " + file.string() + ": " + what);
 }
 
+#ifndef _WIN32
 std::string Errno() { return std::strerror(errno); }
 
 bool WriteAllAt(int fd, const uint8_t* data, size_t length, off_t offset) {
@@ -62,6 +68,7 @@ std::vector<uint8_t> Encode(const uint32_t* words, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) wire::PutWord(bytes.data(), i, words[i]);
     return bytes;
 }
+#endif
 
 }  // namespace
 
@@ -80,6 +87,14 @@ Flash::Flash(std::filesystem::path flashFile) : file(std::move(flashFile)) {
     Load();
 }
 
+#ifdef _WIN32
+Flash::~Flash() = default;
+
+void Flash::CreateFactoryFile() { throw FileError(file, "flash files are not kept on Windows"); }
+void Flash::Load() { throw FileError(file, "flash files are not kept on Windows"); }
+void Flash::ReadWhole(int) {}
+bool Flash::Persist(uint32_t, const uint32_t*, uint32_t) { return true; }
+#else
 Flash::~Flash() {
     if (fd >= 0) ::close(fd);
 }
@@ -139,6 +154,7 @@ bool Flash::Persist(uint32_t firstWord, const uint32_t* data, uint32_t count) {
     const std::vector<uint8_t> bytes = Encode(data, count);
     return WriteAllAt(fd, bytes.data(), bytes.size(), off_t(firstWord) * 4);
 }
+#endif
 
 bool Flash::RangeValid(uint32_t address, uint32_t count) {
     return address % 4 == 0 && count >= 1 && count <= wire::kFlashMaxWords &&

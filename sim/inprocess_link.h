@@ -21,7 +21,7 @@ public:
     // The interfaces are not owned and must outlive the link and its handles.
     explicit InProcessLink(std::vector<coralsim::Interface*> interfaces);
 
-    static std::string PathOf(const coralsim::Interface& interface);
+    static std::string PathOf(const coralsim::Interface& simulated);
 
     // Lists unplugged interfaces too: like the driver's device class, they
     // are found but cannot be opened.

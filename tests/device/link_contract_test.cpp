@@ -6,13 +6,20 @@
 #include <functional>
 #include <memory>
 
+#ifndef _WIN32
 #include "device/link/socket_link.h"
+#endif
 #include "device/velk1394.h"
 #include "tests/device/case_name.h"
-#include "tests/device/fake_server.h"
 #include "tests/device/recording_link.h"
+#ifndef _WIN32
+#include "tests/device/fake_server.h"
 #include "tests/device/temp_dir.h"
+#endif
 
+#ifdef _WIN32
+#include "tests/device/fake_win32.h"
+#endif
 #ifdef CORALBEAM_HAVE_SIM
 #include "sim/inprocess_link.h"
 #include "sim/interface.h"
@@ -43,6 +50,25 @@ private:
     RecordingLink link;
 };
 
+#ifdef _WIN32
+// The Win32 link, its system calls answered from a recording link.
+class Win32Rig : public Rig {
+public:
+    explicit Win32Rig(const Models& models) {
+        for (size_t i = 0; i < models.size(); ++i) behind.Add("fake:" + std::to_string(i), models[i]);
+    }
+    ~Win32Rig() override {
+        EXPECT_EQ((std::vector<std::string>{}), api.Misuses());
+    }
+    driver::Link& Link() override { return link; }
+    void Unplug(size_t index) override { behind.unplugged.insert("fake:" + std::to_string(index)); }
+
+private:
+    RecordingLink behind;
+    FakeWin32Api api{behind};
+    driver::Win32Link link{api};
+};
+#else
 class SocketRig : public Rig {
 public:
     explicit SocketRig(const Models& models) : link(dir.Path()) {
@@ -61,6 +87,7 @@ private:
     std::vector<std::unique_ptr<SocketServer>> servers;
     driver::SocketLink link;
 };
+#endif
 
 #ifdef CORALBEAM_HAVE_SIM
 class SimRig : public Rig {
@@ -94,7 +121,11 @@ struct Backend {
 std::vector<Backend> Backends() {
     std::vector<Backend> backends = {
         {"Recording", [](const Models& m) { return std::make_unique<FakeRig>(m); }},
+#ifdef _WIN32
+        {"Win32", [](const Models& m) { return std::make_unique<Win32Rig>(m); }},
+#else
         {"Socket", [](const Models& m) { return std::make_unique<SocketRig>(m); }},
+#endif
     };
 #ifdef CORALBEAM_HAVE_SIM
     backends.push_back({"InProcess", [](const Models& m) { return std::make_unique<SimRig>(m); }});

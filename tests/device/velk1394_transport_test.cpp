@@ -128,35 +128,47 @@ struct StaleCase {
     ScriptedReply failure;
 };
 
-class StaleGet : public DeviceTest, public testing::WithParamInterface<StaleCase> {};
+// Directly and, on Windows, through the Win32 link.
+class StaleGet : public DeviceTest, public testing::WithParamInterface<std::tuple<StaleCase, Via>> {
+protected:
+    Via Through() const override { return std::get<1>(GetParam()); }
+    const StaleCase& Case() const { return std::get<0>(GetParam()); }
+};
 
 // A get whose exchange fails still hands back its result word: whatever the
 // block held, here the gain the set before it wrote.
 TEST_P(StaleGet, ReturnsWhatTheBlockHeld) {
     ASSERT_TRUE(device->SetMonitorGain(2, 3, 0x4242));
-    driver.Script({GetParam().failure});
+    driver.Script({Case().failure});
     int32_t gain = 0;
     EXPECT_FALSE(device->GetMonitorGain(2, 3, gain));
     EXPECT_EQ(0x4242, gain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transport, StaleGet,
-                         testing::Values(StaleCase{"CallFails", CallFails()},
-                                         StaleCase{"StatusFails", Reply(wire::kStatusInvalid, wire::kResultOk)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Transport, StaleGet,
+    testing::Combine(testing::Values(StaleCase{"CallFails", CallFails()},
+                                     StaleCase{"StatusFails", Reply(wire::kStatusInvalid, wire::kResultOk)}),
+                     testing::ValuesIn(EveryVia())),
+    NameWithVia);
 
 struct MinusOneCase {
     const char* name;
     std::vector<ScriptedReply> replies;
 };
 
-class MinusOne : public DeviceTest, public testing::WithParamInterface<MinusOneCase> {};
+// Directly and, on Windows, through the Win32 link.
+class MinusOne : public DeviceTest, public testing::WithParamInterface<std::tuple<MinusOneCase, Via>> {
+protected:
+    Via Through() const override { return std::get<1>(GetParam()); }
+    const MinusOneCase& Case() const { return std::get<0>(GetParam()); }
+};
 
 TEST_P(MinusOne, ClockAndFlagsReadMinusOneOnFailure) {
-    for (const auto& reply : GetParam().replies) driver.Script({reply});
+    for (const auto& reply : Case().replies) driver.Script({reply});
     int32_t source = 0, rate = 0, flags = 0;
     EXPECT_FALSE(device->GetClock(source, rate));
-    for (const auto& reply : GetParam().replies) driver.Script({reply});
+    for (const auto& reply : Case().replies) driver.Script({reply});
     EXPECT_FALSE(device->GetFlags(flags));
     EXPECT_EQ(-1, source);
     EXPECT_EQ(-1, rate);
@@ -165,9 +177,11 @@ TEST_P(MinusOne, ClockAndFlagsReadMinusOneOnFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Transport, MinusOne,
-    testing::Values(MinusOneCase{"CallFails", {CallFails()}},
-                    MinusOneCase{"ResultFails", {Reply(wire::kStatusOk, wire::kResultFailed, {{7, 5}, {8, 44100}})}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::Combine(
+        testing::Values(MinusOneCase{"CallFails", {CallFails()}},
+                        MinusOneCase{"ResultFails", {Reply(wire::kStatusOk, wire::kResultFailed, {{7, 5}, {8, 44100}})}}),
+        testing::ValuesIn(EveryVia())),
+    NameWithVia);
 
 // ---------------------------------------------------------------- flash reads
 
@@ -190,7 +204,12 @@ struct FailedReadCase {
     size_t calls;
 };
 
-class FailedRead : public DeviceTest, public testing::WithParamInterface<FailedReadCase> {};
+// Directly and, on Windows, through the Win32 link.
+class FailedRead : public DeviceTest, public testing::WithParamInterface<std::tuple<FailedReadCase, Via>> {
+protected:
+    Via Through() const override { return std::get<1>(GetParam()); }
+    const FailedReadCase& Case() const { return std::get<0>(GetParam()); }
+};
 
 TEST_P(FailedRead, ResultHandedBackBufferUntouched) {
     // The previous reply leaves result word 12 in the block.
@@ -198,24 +217,26 @@ TEST_P(FailedRead, ResultHandedBackBufferUntouched) {
     int ready = 0;
     device->GetFlashReady(ready);
     link.ClearCalls();
-    driver.Script({GetParam().reply});
+    driver.Script({Case().reply});
     uint32_t words[65];
     std::fill(std::begin(words), std::end(words), 0x5A5A5A5A);
     uint32_t result = 99;
-    EXPECT_FALSE(device->ReadFlash(0x40000, GetParam().count, words, result));
-    EXPECT_EQ(GetParam().result, result);
+    EXPECT_FALSE(device->ReadFlash(0x40000, Case().count, words, result));
+    EXPECT_EQ(Case().result, result);
     for (uint32_t w : words) EXPECT_EQ(0x5A5A5A5Au, w);
-    EXPECT_EQ(GetParam().calls, link.Calls().size());
+    EXPECT_EQ(Case().calls, link.Calls().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Transport, FailedRead,
-    testing::Values(
-        FailedReadCase{"DriverResult", Reply(wire::kStatusOk, 7, {{9, 1}, {10, 2}}), 2, 7, 1},
-        FailedReadCase{"CallFails", CallFails(), 64, 12, 1},
-        // More words than the data area holds: refused before any request.
-        FailedReadCase{"TooManyWords", {}, 65, 12, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::Combine(
+        testing::Values(
+            FailedReadCase{"DriverResult", Reply(wire::kStatusOk, 7, {{9, 1}, {10, 2}}), 2, 7, 1},
+            FailedReadCase{"CallFails", CallFails(), 64, 12, 1},
+            // More words than the data area holds: refused before any request.
+            FailedReadCase{"TooManyWords", {}, 65, 12, 0}),
+        testing::ValuesIn(EveryVia())),
+    NameWithVia);
 
 TEST_F(DeviceTest, OversizeWriteIsRefused) {
     uint32_t words[65] = {};

@@ -126,10 +126,20 @@ const std::vector<WireCase>& Cases() {
     return cases;
 }
 
-class BlockWire : public DeviceTest, public testing::WithParamInterface<WireCase> {};
+std::string CaseName(std::string name, Via via) {
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name + ViaSuffix(via);
+}
+
+class BlockWire : public DeviceTest,
+                  public testing::WithParamInterface<std::tuple<WireCase, Via>> {
+protected:
+    Via Through() const override { return std::get<1>(GetParam()); }
+};
 
 TEST_P(BlockWire, RequestAndResults) {
-    const WireCase& c = GetParam();
+    const WireCase& c = std::get<0>(GetParam());
     if (!c.reply.empty()) driver.Script({Words(c.reply)});
     Results results;
     EXPECT_TRUE(c.call(*device, results));
@@ -146,12 +156,10 @@ TEST_P(BlockWire, RequestAndResults) {
     EXPECT_EQ(c.expected, results);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOperation, BlockWire, testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(EveryOperation, BlockWire,
+                         testing::Combine(testing::ValuesIn(Cases()), testing::ValuesIn(EveryVia())),
                          [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
+                             return CaseName(std::get<0>(info.param).name, std::get<1>(info.param));
                          });
 
 // ---------------------------------------------------------------- driver-control calls
@@ -162,10 +170,14 @@ struct ControlCase {
     uint32_t function, argument;
 };
 
-class ControlWire : public DeviceTest, public testing::WithParamInterface<ControlCase> {};
+class ControlWire : public DeviceTest,
+                    public testing::WithParamInterface<std::tuple<ControlCase, Via>> {
+protected:
+    Via Through() const override { return std::get<1>(GetParam()); }
+};
 
 TEST_P(ControlWire, FreshRecord) {
-    const ControlCase& c = GetParam();
+    const ControlCase& c = std::get<0>(GetParam());
     c.call(*device);
     const RecordedCall call = OnlyCall();
     EXPECT_EQ(0x1D2008u, call.code);
@@ -177,11 +189,68 @@ TEST_P(ControlWire, FreshRecord) {
     for (size_t word = 4; word < 16; ++word) EXPECT_EQ(0u, call.InWord(word)) << word;
 }
 
+const std::vector<ControlCase> kControlCases = {
+    {"GetDriverInfo", [](CVelk1394& d) { d.GetDriverInfo(); }, 3, 0},
+    {"SetBufferSize", [](CVelk1394& d) { d.SetBufferSize(512); }, 9, 512},
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Calls, ControlWire,
-    testing::Values(ControlCase{"GetDriverInfo", [](CVelk1394& d) { d.GetDriverInfo(); }, 3, 0},
-                    ControlCase{"SetBufferSize", [](CVelk1394& d) { d.SetBufferSize(512); }, 9, 512}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::Combine(testing::ValuesIn(kControlCases), testing::ValuesIn(EveryVia())),
+    [](const auto& info) { return CaseName(std::get<0>(info.param).name, std::get<1>(info.param)); });
+
+#ifdef _WIN32
+// Through the Win32 link the driver sees exactly what the direct link
+// hands it: every call from the device's construction to the operation,
+// control code, bytes and output length, and the operation's results.
+struct Exchange {
+    std::vector<std::tuple<uint32_t, std::vector<uint8_t>, uint32_t>> calls;
+    Results results;
+    bool ok = false;
+};
+
+Exchange Exchanged(const WireCase& c, Via via) {
+    RecordingLink link;
+    FakeDriver& driver = link.Add("fake:0");
+    FakeWin32Api api(link);
+    driver::Win32Link win32(api);
+    Exchange exchange;
+    {
+        CVelk1394 device(via == Via::Win32 ? static_cast<driver::Link&>(win32) : link, "fake:0",
+                         nullptr, 0);
+        device.Open();
+        if (!c.reply.empty()) driver.Script({Words(c.reply)});
+        exchange.ok = c.call(device, exchange.results);
+    }
+    if (via == Via::Win32) {
+        for (const Win32Call& call : api.Calls()) {
+            EXPECT_EQ(call.inLength, call.in.size());
+            exchange.calls.emplace_back(call.code, call.in, call.outLength);
+        }
+        EXPECT_EQ((std::vector<std::string>{}), api.Misuses());
+        EXPECT_EQ(0, api.OpenHandles());
+    } else {
+        for (const RecordedCall& call : link.Calls())
+            exchange.calls.emplace_back(call.code, call.in, call.outLength);
+    }
+    return exchange;
+}
+
+class Win32Wire : public testing::TestWithParam<WireCase> {};
+
+TEST_P(Win32Wire, SameBytesAsTheDirectLink) {
+    const Exchange direct = Exchanged(GetParam(), Via::Direct);
+    const Exchange win32 = Exchanged(GetParam(), Via::Win32);
+    EXPECT_TRUE(win32.ok);
+    ASSERT_EQ(direct.calls.size(), win32.calls.size());
+    for (size_t i = 0; i < direct.calls.size(); ++i)
+        EXPECT_EQ(direct.calls[i], win32.calls[i]) << "call " << i;
+    EXPECT_EQ(direct.results, win32.results);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOperation, Win32Wire, testing::ValuesIn(Cases()),
+                         [](const auto& info) { return CaseName(info.param.name, Via::Direct); });
+#endif
 
 TEST_F(DeviceTest, SetBufferSizeIsSentEvenWhenRefused) {
     driver.Script({CallFails()});

@@ -1,20 +1,17 @@
 #include "tests/flashupdate/fixtures.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include "device/wire.h"
 #include "flashupdate/core/imageformat.h"
+#include "tests/support/temp_dir.h"
 
 namespace fltest {
 
 ScratchDir::ScratchDir(bool enter) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "flintmend-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
+    path = testsupport::MakeTempDirectory("flintmend");
     if (enter) {
         previous = std::filesystem::current_path();
         std::filesystem::current_path(path);

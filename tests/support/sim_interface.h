@@ -1,5 +1,5 @@
 // A simulated CB8 or CB12 in this process, its flash in a private temporary
-// file, reached through the in-process link, with its device list built and
+// file (in memory on Windows, where the simulator keeps no flash files), reached through the in-process link, with its device list built and
 // the device the console would take opened. Link coralbeam_inprocess_link
 // and coralsim_core.
 #pragma once
@@ -19,7 +19,7 @@ public:
     explicit SimInterface(coralsim::Model model = coralsim::Model::CB8,
                           const std::string& name = "01-sim")
         : dir("coralbeam-sim"),
-          sim(model, name, dir.Path() / (name + ".flash")),
+          sim(model, name, FlashFile(dir, name)),
           link({&sim}),
           list(std::make_unique<CVelk1394List>(link)) {
         if (list->Count() > 0) list->GetDevice(0)->Open();
@@ -34,6 +34,16 @@ public:
     const TempDir& Dir() const { return dir; }
 
 private:
+    static std::filesystem::path FlashFile(const TempDir& dir, const std::string& name) {
+#ifdef _WIN32
+        (void)dir;
+        (void)name;
+        return {};
+#else
+        return dir.Path() / (name + ".flash");
+#endif
+    }
+
     TempDir dir;
     coralsim::Interface sim;
     driver::InProcessLink link;

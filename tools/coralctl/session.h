@@ -60,7 +60,7 @@ private:
 // Writes "coralctl: <message>" and the usage line; returns kExitUsage.
 int UsageError(std::ostream& err, const std::string& message, std::string_view usage);
 
-// Set from the SIGINT handler; `meters --watch` stops at the next frame.
+// Set by the Ctrl+C handler (interrupt.h); `meters --watch` stops at the next frame.
 std::atomic<bool>& InterruptRequested();
 
 }  // namespace coralctl

@@ -1,0 +1,4 @@
+# 64-bit Windows, MinGW-w64 with posix threads.
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CORALBEAM_MINGW_TRIPLE x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
