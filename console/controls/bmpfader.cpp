@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "console/controls/accessible.h"
 #include "console/controls/consolehost.h"
 #include "console/controls/faderreadout.h"
 #include "console/controls/gaindialog.h"
@@ -62,7 +63,7 @@ CBmpFader::CBmpFader(QWidget* owner, IConsoleHost& h, TFaderReadout* r)
     // so that a drag before the first read never divides by an empty track.
     travel = {0, std::max(0, height() - thumbBitmap.height())};
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void CBmpFader::UpdateFromDriver() {
@@ -72,6 +73,7 @@ void CBmpFader::UpdateFromDriver() {
     if (readout) readout->SetCaption(state.gainDb);
     previousValue = state.value;
     repaint();
+    a11y::ValueChanged(this);
 }
 
 void CBmpFader::ShowGain(int32_t gainLinear) {
@@ -168,12 +170,15 @@ bool CBmpFader::FaderKeyDown(int key) {
     const auto step = std::find_if(std::begin(kFaderKeys), std::end(kFaderKeys),
                                    [key](const KeyStep& s) { return s.key == key; });
     if (step == std::end(kFaderKeys)) return false;
+    SetGainDbAsKeys(step->absolute ? step->db : state.gainDb + step->db);
+    return true;
+}
+
+void CBmpFader::SetGainDbAsKeys(int32_t db) {
     const int32_t oldPosition = state.position;
-    const int32_t db = step->absolute ? step->db : state.gainDb + step->db;
     state.gainDb = std::clamp(db, kKeyMinDb, kKeyMaxDb);
     MapGainDB();
     CommitUserChange(oldPosition);
-    return true;
 }
 
 QRect CBmpFader::ThumbRect(int32_t position) const {
@@ -183,6 +188,7 @@ QRect CBmpFader::ThumbRect(int32_t position) const {
 void CBmpFader::RepaintThumb(int32_t oldPosition) {
     // Only the band the thumb left and the band it now covers change.
     repaint(ThumbRect(oldPosition).united(ThumbRect(state.position)).intersected(rect()));
+    a11y::ValueChanged(this);
 }
 
 void CBmpFader::paintEvent(QPaintEvent* event) {
@@ -190,6 +196,7 @@ void CBmpFader::paintEvent(QPaintEvent* event) {
     const QRect dirty = event->rect();
     painter.drawImage(dirty.topLeft(), backgroundBitmap, dirty);
     painter.drawImage(0, state.position, thumbBitmap);
+    a11y::PaintFocusMark(painter, *this);
 }
 
 void CBmpFader::mousePressEvent(QMouseEvent* event) {

@@ -31,6 +31,9 @@ public:
     // A Ctrl-press on the thumb. Deliberately leaves the gain alone: a
     // slip of the modifier must never throw a monitor send to unity.
     void SetZeroDb();
+    // Sets the dB gain as the keys do: limited to the keys' range, the
+    // partner moved (Shift inverting the gang), shown and sent.
+    void SetGainDbAsKeys(int32_t db);
 
     virtual void SetGainDriver(int32_t gainLinear);
     virtual int32_t GetGainDriver();

@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "console/controls/accessible.h"
 #include "console/controls/artwork.h"
 #include "console/controls/metertables.h"
 #include "platform/bitmaps.h"
@@ -29,6 +30,7 @@ void CPeakMeter::SetPeak(int32_t db) {
     levelDb = db;
     litTop = row;
     repaint(0, from, width(), to - from);
+    a11y::ValueChanged(this);
 }
 
 void CPeakMeter::paintEvent(QPaintEvent* event) {

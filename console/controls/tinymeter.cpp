@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "console/controls/accessible.h"
 #include "console/controls/artwork.h"
 #include "console/controls/bmptabbar.h"
 #include "console/controls/consolehost.h"
@@ -39,6 +40,7 @@ void CTinyMeter::SetTinyMeter(int32_t left, int32_t right) {
     leftDb = left;
     rightDb = right;
     repaint();
+    a11y::ValueChanged(this);
 }
 
 void CTinyMeter::TinyMeterClick() {

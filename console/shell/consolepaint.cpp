@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 
+#include "console/controls/accessible.h"
 #include "console/model/deskgeometry.h"
 #include "console/shell/consoleform.h"
 #include "platform/bitmaps.h"
@@ -30,6 +31,7 @@ void TConsoleForm::ShowLamp(int lamp, bool lit) {
     if (lampLit[size_t(lamp)] == lit) return;
     lampLit[size_t(lamp)] = lit;
     update(LampRect(lamp));
+    a11y::StateChanged(findChild<QWidget*>(QStringLiteral("lamp%1").arg(lamp)));
 }
 
 void TConsoleForm::paintEvent(QPaintEvent* event) {

@@ -1,5 +1,5 @@
 // Keys seen by the window before the focused control, and the displayed
-// bus pair: F1 to F12 show a pair, 'A' keeps the window on top, 'F' saves
+// bus pair: Tab and Shift+Tab move the focus, F1 to F12 show a pair, 'A' keeps the window on top, 'F' saves
 // the current session again, Alt+F4 closes.
 #include <QKeyEvent>
 
@@ -19,6 +19,13 @@ void TConsoleForm::SelectBus(uint16_t bus) {
 }
 
 bool TConsoleForm::FormKeyDown(int key) {
+    // Tab and Shift+Tab move the focus before a focused control sees them:
+    // the pan knob takes every other key as its own.
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        const bool forward = key == Qt::Key_Tab && !platform::ShiftHeld();
+        focusNextPrevChild(forward);
+        return true;
+    }
     if (key == Qt::Key_F4 && platform::HeldModifiers().testFlag(Qt::AltModifier)) {
         close();
         return true;
