@@ -50,7 +50,7 @@ void CBmpButton::Clicked() {
 
 void CBmpButton::paintEvent(QPaintEvent*) {
     const int frame = FrameIndex();
-    if (frame != shownFrame || frameBitmap.size() != size()) {
+    if (frame != shownFrame || frameBitmap.deviceIndependentSize().toSize() != size()) {
         frameBitmap = artwork::Frame(sourceBitmap, frame, height());
         shownFrame = frame;
     }

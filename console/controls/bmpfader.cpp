@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "console/controls/accessible.h"
+#include "console/controls/artwork.h"
 #include "console/controls/consolehost.h"
 #include "console/controls/faderreadout.h"
 #include "console/controls/gaindialog.h"
@@ -61,13 +62,13 @@ CBmpFader::CBmpFader(QWidget* owner, IConsoleHost& h, TFaderReadout* r)
     backgroundBitmap = platform::LoadBitmap(QStringLiteral("faderbackground"));
     // The travel is measured again by UpdateFromDriver; it is set here too
     // so that a drag before the first read never divides by an empty track.
-    travel = {0, std::max(0, height() - thumbBitmap.height())};
+    travel = {0, std::max(0, height() - ThumbHeight())};
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::TabFocus);
 }
 
 void CBmpFader::UpdateFromDriver() {
-    travel.bottom = height() - thumbBitmap.height();
+    travel.bottom = height() - ThumbHeight();
     state.gainLinear = GetGainDriver();
     MapGainLinear();
     if (readout) readout->SetCaption(state.gainDb);
@@ -145,7 +146,7 @@ void CBmpFader::FaderMouseDown(Qt::MouseButton button, int, int y) {
     if (button != Qt::LeftButton) return;
     // Only a press on the thumb (both its edges included) grabs it; the
     // thumb never jumps to a press elsewhere on the track.
-    if (y < state.position || y > state.position + thumbBitmap.height()) return;
+    if (y < state.position || y > state.position + ThumbHeight()) return;
     grabOffset = y - state.position;
     if (platform::CtrlHeld()) {
         SetZeroDb();
@@ -182,7 +183,7 @@ void CBmpFader::SetGainDbAsKeys(int32_t db) {
 }
 
 QRect CBmpFader::ThumbRect(int32_t position) const {
-    return QRect(0, position, width(), thumbBitmap.height());
+    return QRect(0, position, width(), ThumbHeight());
 }
 
 void CBmpFader::RepaintThumb(int32_t oldPosition) {
@@ -194,7 +195,7 @@ void CBmpFader::RepaintThumb(int32_t oldPosition) {
 void CBmpFader::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
-    painter.drawImage(dirty.topLeft(), backgroundBitmap, dirty);
+    artwork::DrawPart(painter, dirty, backgroundBitmap);
     painter.drawImage(0, state.position, thumbBitmap);
     a11y::PaintFocusMark(painter, *this);
 }

@@ -44,7 +44,8 @@ public:
     int32_t Position() const { return state.position; }
     int32_t PreviousValue() const { return previousValue; }
     int32_t TravelBottom() const { return travel.bottom; }
-    int32_t ThumbHeight() const { return thumbBitmap.height(); }
+    // In logical pixels, whatever the thumb bitmap's pixel ratio.
+    int32_t ThumbHeight() const { return int32_t(thumbBitmap.deviceIndependentSize().height()); }
     bool Dragging() const { return dragging; }
     TFaderReadout* Readout() const { return readout; }
 

@@ -35,5 +35,6 @@ void CPeakMeter::SetPeak(int32_t db) {
 
 void CPeakMeter::paintEvent(QPaintEvent* event) {
     const QRect dirty = event->rect();
-    QPainter(this).drawImage(dirty.topLeft(), displayBitmap, dirty);
+    QPainter painter(this);
+    artwork::DrawPart(painter, dirty, displayBitmap);
 }

@@ -50,7 +50,8 @@ void CTinyMeter::TinyMeterClick() {
 
 void CTinyMeter::paintEvent(QPaintEvent* event) {
     const QRect dirty = event->rect();
-    QPainter(this).drawImage(dirty.topLeft(), displayBitmap, dirty);
+    QPainter painter(this);
+    artwork::DrawPart(painter, dirty, displayBitmap);
 }
 
 void CTinyMeter::mousePressEvent(QMouseEvent* event) {

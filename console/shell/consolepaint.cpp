@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 
 #include "console/controls/accessible.h"
+#include "console/controls/artwork.h"
 #include "console/model/deskgeometry.h"
 #include "console/shell/consoleform.h"
 #include "platform/bitmaps.h"
@@ -39,7 +40,7 @@ void TConsoleForm::paintEvent(QPaintEvent* event) {
     if (windowBackground.isNull())
         painter.fillRect(event->rect(), palette().button());
     else
-        painter.drawImage(event->rect().topLeft(), windowBackground, event->rect());
+        artwork::DrawPart(painter, event->rect(), windowBackground);
     const QImage* lamps[3][2] = {{&soloOffBitmap, &soloOnBitmap},
                                  {&midiOffBitmap, &midiOnBitmap},
                                  {&midiOffBitmap, &midiOnBitmap}};
