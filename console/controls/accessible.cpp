@@ -212,10 +212,13 @@ protected:
     }
 };
 
-// Mute, solo and gang: toggled by their press action, as by Space.
+// Mute, solo and gang: toggled by their press action, as by Space. Check
+// boxes, the role whose checked state the accessibility bus carries and
+// screen readers announce (Qt's checkable buttons arrive there as plain
+// push buttons).
 class ToggleAccessible : public ControlAccessible {
 public:
-    explicit ToggleAccessible(CBmpButton* b) : ControlAccessible(b, QAccessible::Button, "switch") {}
+    explicit ToggleAccessible(CBmpButton* b) : ControlAccessible(b, QAccessible::CheckBox, "switch") {}
     CBmpButton* Button() const { return static_cast<CBmpButton*>(widget()); }
     QAccessible::State state() const override {
         QAccessible::State s = ControlAccessible::state();
@@ -252,9 +255,11 @@ public:
     }
 };
 
+// A read-only check box: Qt's indicator role reaches the accessibility bus
+// as an unknown one.
 class IndicatorAccessible : public ControlAccessible {
 public:
-    explicit IndicatorAccessible(Indicator* i) : ControlAccessible(i, QAccessible::Indicator, "lamp") {}
+    explicit IndicatorAccessible(Indicator* i) : ControlAccessible(i, QAccessible::CheckBox, "lamp") {}
     QAccessible::State state() const override {
         QAccessible::State s = ControlAccessible::state();
         s.checkable = true;

@@ -3,11 +3,11 @@
 //   faders and the pan knob   sliders with a value and its text ("-15 dB",
 //                             "L 31"); a value set from outside goes the way
 //                             of the control's own keys
-//   mute, solo, gang          toggle buttons with their checked state
+//   mute, solo, gang          toggles (check boxes) with their checked state
 //   command buttons           push buttons
 //   the tab bar               a page-tab list, one tab per bus pair
 //   meters                    level indicators showing the displayed level
-//   lamps                     indicators, lit or not
+//   lamps                     read-only indicators (check boxes), lit or not
 // The controls say when their value or state changes; whoever places a
 // control gives it a name (SetNamer), read again each time it is asked for.
 #pragma once

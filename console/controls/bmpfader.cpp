@@ -194,6 +194,8 @@ void CBmpFader::RepaintThumb(int32_t oldPosition) {
 
 void CBmpFader::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // A 2x bitmap on a screen of 1.25 or 1.5 is drawn down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect dirty = event->rect();
     artwork::DrawPart(painter, dirty, backgroundBitmap);
     painter.drawImage(0, state.position, thumbBitmap);

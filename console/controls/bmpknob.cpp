@@ -85,6 +85,8 @@ void CBmpKnob::paintEvent(QPaintEvent*) {
         shownFrame = frame;
     }
     QPainter painter(this);
+    // A 2x bitmap on a screen of 1.25 or 1.5 is drawn down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(0, 0, frameBitmap);
     a11y::PaintFocusMark(painter, *this);
 }

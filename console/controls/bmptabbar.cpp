@@ -49,6 +49,8 @@ void CBmpTabBar::paintEvent(QPaintEvent*) {
         shownFrame = selectedTab;
     }
     QPainter painter(this);
+    // A 2x bitmap on a screen of 1.25 or 1.5 is drawn down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(rect(), Qt::black);
     painter.drawImage(0, 0, frameBitmap);
     a11y::PaintFocusMark(painter, *this);

@@ -36,5 +36,7 @@ void CPeakMeter::SetPeak(int32_t db) {
 void CPeakMeter::paintEvent(QPaintEvent* event) {
     const QRect dirty = event->rect();
     QPainter painter(this);
+    // A 2x bitmap on a screen of 1.25 or 1.5 is drawn down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     artwork::DrawPart(painter, dirty, displayBitmap);
 }

@@ -51,6 +51,8 @@ void CTinyMeter::TinyMeterClick() {
 void CTinyMeter::paintEvent(QPaintEvent* event) {
     const QRect dirty = event->rect();
     QPainter painter(this);
+    // A 2x bitmap on a screen of 1.25 or 1.5 is drawn down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     artwork::DrawPart(painter, dirty, displayBitmap);
 }
 

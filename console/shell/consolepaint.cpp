@@ -37,6 +37,8 @@ void TConsoleForm::ShowLamp(int lamp, bool lit) {
 
 void TConsoleForm::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // A 2x bitmap on a screen of 1.25 or 1.5 is drawn down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (windowBackground.isNull())
         painter.fillRect(event->rect(), palette().button());
     else
