@@ -1,6 +1,7 @@
 #include "platform/bitmaps.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QResource>
 
@@ -45,13 +46,33 @@ QString BitmapPath(const QString& name) {
     return QStringLiteral(":/bitmaps/") + name.toLower() + QStringLiteral(".rgb32");
 }
 
+Override<int>& ScaleOverride() {
+    static Override<int> scale;
+    return scale;
+}
+
+ScopedBitmapScale::ScopedBitmapScale(int scale) : scope(ScaleOverride(), scale) {}
+
+int BitmapScale() {
+    if (const int* scale = ScaleOverride().Installed()) return *scale;
+    return qApp && qApp->devicePixelRatio() > 1.0 ? 2 : 1;
+}
+
 QImage LoadBitmap(const QString& name) {
-    const QString key = name.toLower();
+    const int scale = BitmapScale();
+    const QString base = name.toLower();
+    const QString key = scale == 1 ? base : base + QStringLiteral("@%1x").arg(scale);
     Loaded& loaded = TheLoaded();
     std::lock_guard lock(loaded.mutex);
     const auto found = loaded.images.constFind(key);
     if (found != loaded.images.constEnd()) return *found;
-    const QImage image = Unpack(BitmapPath(key));
+    QImage image = Unpack(BitmapPath(key));
+    if (!image.isNull()) {
+        image.setDevicePixelRatio(scale);
+    } else if (scale != 1) {
+        // No high-density image of this one: the ordinary one, drawn up.
+        image = Unpack(BitmapPath(base));
+    }
     if (image.isNull()) throw MissingBitmap(name);
     loaded.images.insert(key, image);
     return image;

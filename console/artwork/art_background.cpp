@@ -39,9 +39,10 @@ Finish finishAt(const DeskModel& m, int x, int y) {
 }
 
 void fillFinishes(QImage& img, const DeskModel& m) {
-    for (int y = kTabBarHeight; y < img.height(); ++y)
+    const int s = drawScale();
+    for (int y = kTabBarHeight * s; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            img.setPixel(x, y, panelColour(x, y, finishAt(m, x, y)).rgb());
+            img.setPixel(x, y, panelColour(x / s, y / s, finishAt(m, x / s, y / s)).rgb());
 }
 
 void paintSeams(QPainter& p, const DeskModel& m) {
@@ -237,7 +238,7 @@ void paintScrews(QPainter& p, const DeskModel& m) {
 }  // namespace
 
 QImage drawBackground(const DeskModel& m) {
-    QImage img(deskWidth(m), kClientHeight, QImage::Format_RGB32);
+    QImage img = canvas(deskWidth(m), kClientHeight);
     fillFinishes(img, m);
     QPainter p(&img);
     p.setRenderHint(QPainter::TextAntialiasing, true);

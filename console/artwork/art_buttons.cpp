@@ -108,7 +108,7 @@ void paintFrame(QPainter& p, const ButtonStyle& s, Frame frame) {
 }
 
 QImage drawStrip(const ButtonStyle& s) {
-    QImage img(s.width, 3 * s.height, QImage::Format_RGB32);
+    QImage img = canvas(s.width, 3 * s.height);
     img.fill(Qt::black);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);

@@ -48,7 +48,7 @@ void paintCaption(QPainter& p, const QString& group, const QString& pair) {
 
 QImage drawCaptions(const DeskModel& model, const char* channelWord) {
     const int frames = model.layout.tabCount;  // one frame per bus pair
-    QImage img(kCaptionWidth, kCaptionHeight * frames, QImage::Format_RGB32);
+    QImage img = canvas(kCaptionWidth, kCaptionHeight * frames);
     img.fill(Qt::black);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);

@@ -113,6 +113,10 @@ private:
 
 }  // namespace
 
+std::string scaledName(const char* name, int scale) {
+    return scale == 1 ? std::string(name) : std::string(name) + "@" + std::to_string(scale) + "x";
+}
+
 std::span<const Artwork> catalogue() {
     static const Catalogue all;
     return all.entries();

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <span>
+#include <string>
 
 namespace art {
 
@@ -18,5 +19,11 @@ struct Artwork {
 };
 
 std::span<const Artwork> catalogue();
+
+// The scales every bitmap is drawn at: its own size for ordinary screens,
+// twice that for high-density ones. A bitmap at scale s is "<name>" for 1
+// and "<name>@<s>x" otherwise, s times as wide and high.
+inline constexpr int kScales[] = {1, 2};
+std::string scaledName(const char* name, int scale);
 
 }  // namespace art

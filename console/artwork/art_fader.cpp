@@ -97,29 +97,25 @@ void paintCap(QImage& img) {
     body.setColorAt(0.55, QColor(56, 58, 62));
     body.setColorAt(1.0, QColor(26, 27, 29));
     p.fillRect(QRect(1, 0, trackWidth() - 2, kThumbHeight), body);
-    p.setRenderHint(QPainter::Antialiasing, false);
+    // The hard lines are filled logical pixels, not pen strokes: they land
+    // on the same pixels at every draw scale.
+    const int right = trackWidth() - 3;
+    auto row = [&p](int x0, int x1, int y, const QColor& c) { p.fillRect(QRect(x0, y, x1 - x0 + 1, 1), c); };
+    auto column = [&p](int x, int y0, int y1, const QColor& c) { p.fillRect(QRect(x, y0, 1, y1 - y0 + 1), c); };
     for (int y : {2, 4, 6, 8}) {
-        p.setPen(QColor(255, 255, 255, 40));
-        p.drawLine(2, y, trackWidth() - 3, y);
-        p.setPen(QColor(0, 0, 0, 70));
-        p.drawLine(2, y + 1, trackWidth() - 3, y + 1);
+        row(2, right, y, QColor(255, 255, 255, 40));
+        row(2, right, y + 1, QColor(0, 0, 0, 70));
     }
     for (int y : {12, 14, 16}) {
-        p.setPen(QColor(255, 255, 255, 26));
-        p.drawLine(2, y, trackWidth() - 3, y);
-        p.setPen(QColor(0, 0, 0, 80));
-        p.drawLine(2, y + 1, trackWidth() - 3, y + 1);
+        row(2, right, y, QColor(255, 255, 255, 26));
+        row(2, right, y + 1, QColor(0, 0, 0, 80));
     }
-    p.setPen(QColor(0, 0, 0, 150));
-    p.drawLine(1, kIndexRow - 1, trackWidth() - 2, kIndexRow - 1);
-    p.drawLine(1, kIndexRow + 1, trackWidth() - 2, kIndexRow + 1);
-    p.setPen(QColor(246, 246, 240));
-    p.drawLine(1, kIndexRow, trackWidth() - 2, kIndexRow);
+    row(1, trackWidth() - 2, kIndexRow - 1, QColor(0, 0, 0, 150));
+    row(1, trackWidth() - 2, kIndexRow + 1, QColor(0, 0, 0, 150));
+    row(1, trackWidth() - 2, kIndexRow, QColor(246, 246, 240));
     // Side edges catch the light on the left, fall into shade on the right.
-    p.setPen(QColor(255, 255, 255, 60));
-    p.drawLine(1, 1, 1, kThumbHeight - 2);
-    p.setPen(QColor(0, 0, 0, 110));
-    p.drawLine(trackWidth() - 2, 1, trackWidth() - 2, kThumbHeight - 2);
+    column(1, 1, kThumbHeight - 2, QColor(255, 255, 255, 60));
+    column(trackWidth() - 2, 1, kThumbHeight - 2, QColor(0, 0, 0, 110));
     p.end();
 }
 
@@ -133,7 +129,7 @@ int faderScaleRow(double db) {
 }
 
 QImage drawFaderTrack() {
-    QImage img(trackWidth(), trackHeight(), QImage::Format_RGB32);
+    QImage img = canvas(trackWidth(), trackHeight());
     QPainter p(&img);
     paintPlate(p);
     paintSlot(p);
@@ -143,13 +139,14 @@ QImage drawFaderTrack() {
 }
 
 QImage drawFaderThumb() {
-    QImage img(trackWidth(), kThumbHeight, QImage::Format_RGB32);
+    QImage img = canvas(trackWidth(), kThumbHeight);
     img.fill(QColor(40, 40, 42));
     paintCap(img);
-    // The key goes in last and hard-edged.
-    for (int y = 0; y < kThumbHeight; ++y)
-        for (int x = 0; x < trackWidth(); ++x)
-            if (!insideCap(x, y)) img.setPixel(x, y, kThumbKey);
+    // The key goes in last and hard-edged, by logical pixel.
+    const int s = drawScale();
+    for (int y = 0; y < kThumbHeight * s; ++y)
+        for (int x = 0; x < trackWidth() * s; ++x)
+            if (!insideCap(x / s, y / s)) img.setPixel(x, y, kThumbKey);
     return img;
 }
 

@@ -130,7 +130,7 @@ void paintFrame(QImage& strip, int frame) {
 }  // namespace
 
 QImage drawKnobStrip() {
-    QImage strip(knobSize(), knobSize() * kFrames, QImage::Format_RGB32);
+    QImage strip = canvas(knobSize(), knobSize() * kFrames);
     strip.fill(Qt::black);
     for (int f = 0; f < kFrames; ++f) paintFrame(strip, f);
     return strip;

@@ -77,7 +77,9 @@ int peakMeterRow(int db) {
     return 191;
 }
 
-QImage drawPeakMeter(bool lit) {
+namespace {
+
+QImage peakMeter(bool lit) {
     QImage img(10, kPeakRows, QImage::Format_RGB32);
     img.fill(kHousing);
     for (int row = 0; row < kPeakRows - 1; ++row) {
@@ -94,7 +96,7 @@ QImage drawPeakMeter(bool lit) {
     return img;
 }
 
-QImage drawTinyMeter(bool lit) {
+QImage tinyMeter(bool lit) {
     QImage img(7, kTinyRows, QImage::Format_RGB32);
     img.fill(kHousing);
     for (int row = 1; row < kTinyRows - 1; ++row) {
@@ -108,14 +110,21 @@ QImage drawTinyMeter(bool lit) {
     return img;
 }
 
+}  // namespace
+
+// The meters are pixel art, one LED row per pixel row: drawn at their own
+// size and repeated to the draw scale.
+QImage drawPeakMeter(bool lit) { return atDrawScale(peakMeter(lit)); }
+QImage drawTinyMeter(bool lit) { return atDrawScale(tinyMeter(lit)); }
+
 // The starting image of a tiny meter: the same as two unlit bars, so a
 // meter that has never moved looks like one that fell to silence.
 QImage drawTinyMeterBackground() {
-    const QImage bar = drawTinyMeter(false);
+    const QImage bar = tinyMeter(false);
     QImage img(14, kTinyRows, QImage::Format_RGB32);
     for (int y = 0; y < kTinyRows; ++y)
         for (int x = 0; x < 14; ++x) img.setPixel(x, y, bar.pixel(x % 7, y));
-    return img;
+    return atDrawScale(img);
 }
 
 }  // namespace art

@@ -81,16 +81,40 @@ QColor panelColour(int x, int y, Finish finish) {
     return QColor(clampByte(base.r + v), clampByte(base.g + v), clampByte(base.b + v * 1.05));
 }
 
+namespace {
+int theDrawScale = 1;
+}  // namespace
+
+int drawScale() { return theDrawScale; }
+void setDrawScale(int scale) { theDrawScale = std::max(1, scale); }
+
+QImage canvas(int width, int height) {
+    QImage image(width * theDrawScale, height * theDrawScale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(theDrawScale);
+    return image;
+}
+
+QImage atDrawScale(const QImage& image) {
+    if (theDrawScale == 1) return image;
+    QImage scaled = image.scaled(image.width() * theDrawScale, image.height() * theDrawScale,
+                                 Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    scaled.setDevicePixelRatio(theDrawScale);
+    return scaled;
+}
+
+// The panel's grain belongs to the logical pixel: every device pixel of
+// one shows its colour.
 void fillPanel(QImage& image, const QRect& area, QPoint origin, Finish finish) {
-    const QRect r = area.intersected(image.rect());
+    const int s = std::max(1, int(std::lround(image.devicePixelRatio())));
+    const QRect r = QRect(area.topLeft() * s, area.size() * s).intersected(image.rect());
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
-            image.setPixel(x, y, panelColour(origin.x() + x, origin.y() + y, finish).rgb());
+            image.setPixel(x, y, panelColour(origin.x() + x / s, origin.y() + y / s, finish).rgb());
 }
 
 QImage panelImage(int width, int height, QPoint origin, Finish finish) {
-    QImage image(width, height, QImage::Format_RGB32);
-    fillPanel(image, image.rect(), origin, finish);
+    QImage image = canvas(width, height);
+    fillPanel(image, QRect(0, 0, width, height), origin, finish);
     return image;
 }
 

@@ -27,12 +27,27 @@ enum class Finish { Inputs, Playback, Master, TabRail };
 // the same build always gives the same pixels.
 QColor panelColour(int x, int y, Finish finish);
 
-// Fills `area` of `image` with the panel as it appears at window position
+// The scale the painters draw at: 1 for the bitmaps the console shows at
+// their own size, 2 for the set it shows on a high-density screen. Every
+// painter lays out in the console's (logical) pixels either way.
+int drawScale();
+void setDrawScale(int scale);
+
+// A new opaque RGB32 image of `width` x `height` logical pixels at the draw
+// scale, its device pixel ratio set, so a painter on it draws in logical
+// pixels at full resolution.
+QImage canvas(int width, int height);
+
+// Pixel art drawn one logical pixel at a time, taken to the draw scale by
+// repeating each pixel (no smoothing: its edges stay hard).
+QImage atDrawScale(const QImage& image);
+
+// Fills `area` (logical pixels) of `image` with the panel as it appears at window position
 // `origin` + (x, y); `origin` is where the image's top-left pixel sits on
 // the desk.
 void fillPanel(QImage& image, const QRect& area, QPoint origin, Finish finish);
 
-// A new opaque 24-bit image filled with the panel.
+// A new opaque 24-bit canvas (at the draw scale) filled with the panel.
 QImage panelImage(int width, int height, QPoint origin, Finish finish);
 
 // Deterministic hash noise in [0, 1).

@@ -112,7 +112,7 @@ void paintTabBar(QPainter& p, const DeskModel& model, int selected, int width) {
 QImage drawTabStrip(const DeskModel& model) {
     const int width = model.layout.tabBarWidth;
     const int frames = model.layout.tabCount;
-    QImage img(width, kTabBarHeight * frames, QImage::Format_RGB32);
+    QImage img = canvas(width, kTabBarHeight * frames);
     img.fill(Qt::black);
     QPainter p(&img);
     for (int frame = 0; frame < frames; ++frame) {

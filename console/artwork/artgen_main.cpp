@@ -5,9 +5,15 @@
 //   artgen <output folder> [override folder]
 //   artgen --icons <output folder>     the application icons only
 //
+// Every bitmap is drawn at each scale of art::kScales: "<name>.png" at its
+// own size and "<name>@2x.png" twice as wide and high, for high-density
+// screens.
+//
 // A PNG of the same name in the override folder is taken instead of the
 // drawn one, so an artist can replace a bitmap without touching code; it
-// must have the size of the one it replaces.
+// must have the size of the one it replaces. A replaced bitmap without a
+// replacement of its own at 2x is repeated pixel for pixel to that size,
+// so both sets always show the same picture.
 #include "console/artwork/art_catalogue.h"
 #include "console/artwork/art_draw.h"
 #include "console/artwork/art_layout.h"
@@ -21,22 +27,48 @@
 
 namespace {
 
-bool fits(const art::Artwork& a, const QImage& img) {
-    return img.width() == a.width && img.height() == a.height;
+bool fits(const art::Artwork& a, const QImage& img, int scale) {
+    return img.width() == a.width * scale && img.height() == a.height * scale;
 }
 
-QImage artworkFor(const art::Artwork& a, const QString& overrideDir) {
-    const QString custom = overrideDir + QLatin1Char('/') + QLatin1String(a.name) + QLatin1String(".png");
-    if (!overrideDir.isEmpty() && QFile::exists(custom)) {
-        QImage img(custom);
-        if (!fits(a, img)) {
-            std::fprintf(stderr, "artgen: %s is %dx%d, the console needs %dx%d\n", qPrintable(custom),
-                         img.width(), img.height(), a.width, a.height);
-            return {};
-        }
-        return art::opaque(img);
+QString pngName(const QString& dir, const art::Artwork& a, int scale) {
+    return dir + QLatin1Char('/') + QString::fromStdString(art::scaledName(a.name, scale)) +
+           QLatin1String(".png");
+}
+
+// The override at `scale`, null when there is none; an override of the
+// wrong size is an error.
+QImage overrideFor(const art::Artwork& a, const QString& overrideDir, int scale, bool& bad) {
+    const QString custom = pngName(overrideDir, a, scale);
+    if (overrideDir.isEmpty() || !QFile::exists(custom)) return {};
+    QImage img(custom);
+    if (!fits(a, img, scale)) {
+        std::fprintf(stderr, "artgen: %s is %dx%d, the console needs %dx%d\n", qPrintable(custom),
+                     img.width(), img.height(), a.width * scale, a.height * scale);
+        bad = true;
+        return {};
     }
-    return art::opaque(a.draw());
+    return img;
+}
+
+QImage artworkFor(const art::Artwork& a, const QString& overrideDir, int scale) {
+    bool bad = false;
+    QImage custom = overrideFor(a, overrideDir, scale, bad);
+    if (bad) return {};
+    if (!custom.isNull()) return art::opaque(custom);
+    if (scale != 1) {
+        const QImage base = overrideFor(a, overrideDir, 1, bad);
+        if (bad) return {};
+        if (!base.isNull())
+            return art::opaque(base.scaled(a.width * scale, a.height * scale, Qt::IgnoreAspectRatio,
+                                           Qt::FastTransformation));
+    }
+    art::setDrawScale(scale);
+    QImage drawn = art::opaque(a.draw());
+    art::setDrawScale(1);
+    // A PNG keeps no pixel ratio; the programs set it again when they load.
+    drawn.setDevicePixelRatio(1);
+    return drawn;
 }
 
 // Icons are not packed into the programs: the desktop loads them.
@@ -76,11 +108,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const art::Artwork& a : art::catalogue()) {
-        const QImage img = artworkFor(a, overrideDir);
-        const QString path = outDir + QLatin1Char('/') + QLatin1String(a.name) + QLatin1String(".png");
-        if (!fits(a, img) || !img.save(path, "PNG")) {
-            std::fprintf(stderr, "artgen: could not produce %s\n", qPrintable(path));
-            return 1;
+        for (int scale : art::kScales) {
+            const QImage img = artworkFor(a, overrideDir, scale);
+            const QString path = pngName(outDir, a, scale);
+            if (!fits(a, img, scale) || !img.save(path, "PNG")) {
+                std::fprintf(stderr, "artgen: could not produce %s\n", qPrintable(path));
+                return 1;
+            }
         }
     }
     return 0;

@@ -1,6 +1,6 @@
 // artpack: packs the PNGs artgen wrote into the form the programs load
 // (platform/packedbitmap.h) and writes the resource list that compiles
-// them in, uncompressed. Runs at build time after artgen, so the PNGs stay
+// them in, uncompressed, at every scale artgen drew. Runs at build time after artgen, so the PNGs stay
 // the artwork's source: a replaced PNG reaches the programs through here.
 //
 //   artpack <PNG folder> <output folder>
@@ -27,7 +27,9 @@ bool writeResourceList(const QString& path) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
     QTextStream out(&file);
     out << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/bitmaps\">\n";
-    for (const art::Artwork& a : art::catalogue()) out << "  <file>" << a.name << ".rgb32</file>\n";
+    for (const art::Artwork& a : art::catalogue())
+        for (int scale : art::kScales)
+            out << "  <file>" << QString::fromStdString(art::scaledName(a.name, scale)) << ".rgb32</file>\n";
     out << "</qresource>\n</RCC>\n";
     return out.status() == QTextStream::Ok;
 }
@@ -46,17 +48,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const art::Artwork& a : art::catalogue()) {
-        const QString png = pngDir + QLatin1Char('/') + QLatin1String(a.name) + QLatin1String(".png");
-        const QImage image(png);
-        if (image.width() != a.width || image.height() != a.height) {
-            std::fprintf(stderr, "artpack: %s is %dx%d, the console needs %dx%d\n", qPrintable(png),
-                         image.width(), image.height(), a.width, a.height);
-            return 1;
-        }
-        const QString packed = outDir + QLatin1Char('/') + QLatin1String(a.name) + QLatin1String(".rgb32");
-        if (!writeFile(packed, platform::packed::Pack(image))) {
-            std::fprintf(stderr, "artpack: could not write %s\n", qPrintable(packed));
-            return 1;
+        for (int scale : art::kScales) {
+            const QString name = QString::fromStdString(art::scaledName(a.name, scale));
+            const QString png = pngDir + QLatin1Char('/') + name + QLatin1String(".png");
+            const QImage image(png);
+            if (image.width() != a.width * scale || image.height() != a.height * scale) {
+                std::fprintf(stderr, "artpack: %s is %dx%d, the console needs %dx%d\n", qPrintable(png),
+                             image.width(), image.height(), a.width * scale, a.height * scale);
+                return 1;
+            }
+            const QString packed = outDir + QLatin1Char('/') + name + QLatin1String(".rgb32");
+            if (!writeFile(packed, platform::packed::Pack(image))) {
+                std::fprintf(stderr, "artpack: could not write %s\n", qPrintable(packed));
+                return 1;
+            }
         }
     }
     if (!writeResourceList(outDir + QLatin1String("/bitmaps.qrc"))) {

@@ -51,6 +51,8 @@ const Expected kBitmaps[] = {
     {"velklogo", 100, 65, 1},
 };
 
+int luma(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
+
 class EveryBitmap : public ::testing::TestWithParam<Expected> {};
 
 TEST_P(EveryBitmap, LoadsAtItsExactSizeWithoutAlpha) {
@@ -83,6 +85,38 @@ TEST_P(EveryBitmap, FramesAreDistinct) {
             << e.name << " frames " << f - 1 << " and " << f;
 }
 
+// The high-density twin: twice as wide and high, loaded on a screen of
+// more than one device pixel per logical pixel with that pixel ratio, the
+// pixels of its own PNG, and the same picture as the 1x bitmap: taken down
+// to 1x (each 2 x 2 block averaged) it differs from it only by the finer
+// detail.
+TEST_P(EveryBitmap, HasAHighDensityTwinOfThePicture) {
+    const Expected& e = GetParam();
+    const QImage base = load(e.name);
+    QImage twin;
+    {
+        platform::ScopedBitmapScale highDensity(2);
+        twin = load(e.name);
+    }
+    ASSERT_FALSE(twin.isNull()) << e.name;
+    EXPECT_EQ(twin.width(), 2 * e.width) << e.name;
+    EXPECT_EQ(twin.height(), 2 * e.height) << e.name;
+    EXPECT_EQ(twin.devicePixelRatio(), 2.0) << e.name;
+    QImage png = drawn(std::string(e.name) + "@2x").convertToFormat(QImage::Format_RGB32);
+    png.setDevicePixelRatio(2);
+    EXPECT_EQ(twin, png) << e.name;
+    ASSERT_EQ(twin.size(), 2 * base.size());
+    double difference = 0;
+    for (int y = 0; y < base.height(); ++y)
+        for (int x = 0; x < base.width(); ++x) {
+            int mean = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) mean += luma(twin.pixel(2 * x + dx, 2 * y + dy));
+            difference += std::abs(mean / 4 - luma(base.pixel(x, y)));
+        }
+    EXPECT_LT(difference / (base.width() * base.height()), 12.0) << e.name << " shows another picture";
+}
+
 INSTANTIATE_TEST_SUITE_P(Artwork, EveryBitmap, ::testing::ValuesIn(kBitmaps),
                          [](const ::testing::TestParamInfo<Expected>& info) {
                              std::string n = info.param.name;
@@ -91,14 +125,39 @@ INSTANTIATE_TEST_SUITE_P(Artwork, EveryBitmap, ::testing::ValuesIn(kBitmaps),
                              return n;
                          });
 
-int luma(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
-
 double meanLuma(const QImage& img, const QRect& r) {
     double sum = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) sum += luma(img.pixel(x, y));
     return sum / (r.width() * r.height());
 }
+
+// The painted bitmaps are drawn at twice the resolution, not blown up from
+// the 1x ones: many 2 x 2 blocks of the twin hold more than one colour
+// (text, curves and bevels get their own edge pixels). The meters are pixel
+// art and are repeated on purpose.
+class DrawnAtResolution : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DrawnAtResolution, HasDetailWithinEachLogicalPixel) {
+    platform::ScopedBitmapScale highDensity(2);
+    const QImage twin = load(GetParam());
+    ASSERT_FALSE(twin.isNull());
+    int mixed = 0;
+    const int blocks = (twin.width() / 2) * (twin.height() / 2);
+    for (int y = 0; y + 1 < twin.height(); y += 2)
+        for (int x = 0; x + 1 < twin.width(); x += 2) {
+            const QRgb c = twin.pixel(x, y);
+            if (twin.pixel(x + 1, y) != c || twin.pixel(x, y + 1) != c || twin.pixel(x + 1, y + 1) != c)
+                ++mixed;
+        }
+    EXPECT_GT(mixed, blocks / 100) << GetParam() << ": " << mixed << " of " << blocks;
+}
+
+INSTANTIATE_TEST_SUITE_P(Artwork, DrawnAtResolution,
+                         ::testing::Values("cb8background", "cb12background", "cb8tabs", "cb12tabs",
+                                           "cb8pipes", "cb12busses", "faderbackground", "faderthumb",
+                                           "velkknob", "velkmutebutton", "velksettingsbutton",
+                                           "soloon", "midion", "velklogo"));
 
 // ------------------------------------------------------------------ fader cap
 

@@ -1,14 +1,17 @@
 #include "console/controls/bmpbutton.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "console/controls/accessible.h"
 #include "console/controls/artwork.h"
 #include "platform/bitmaps.h"
 
 CBmpButton::CBmpButton(QWidget* owner) : QWidget(owner) {
     setGeometry(0, 0, 46, 19);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::TabFocus);
     onClick = [this] { ButtonOnClick(); };
 }
 
@@ -21,6 +24,7 @@ void CBmpButton::ButtonOnClick() {
     if (!isEnabled()) return;
     down = !down;
     repaint();
+    a11y::StateChanged(this);
 }
 
 void CBmpButton::LoadSource(const char* resource) {
@@ -32,6 +36,12 @@ void CBmpButton::SetDown(bool on) {
     if (on == down) return;
     down = on;
     repaint();
+    a11y::StateChanged(this);
+}
+
+void CBmpButton::PressAsKey() {
+    ButtonMouseDown(Qt::LeftButton);
+    Clicked();
 }
 
 void CBmpButton::Clicked() {
@@ -40,11 +50,15 @@ void CBmpButton::Clicked() {
 
 void CBmpButton::paintEvent(QPaintEvent*) {
     const int frame = FrameIndex();
-    if (frame != shownFrame || frameBitmap.size() != size()) {
+    if (frame != shownFrame || frameBitmap.deviceIndependentSize().toSize() != size()) {
         frameBitmap = artwork::Frame(sourceBitmap, frame, height());
         shownFrame = frame;
     }
-    QPainter(this).drawImage(0, 0, frameBitmap);
+    QPainter painter(this);
+    // A 2x bitmap on a screen of 1.25 or 1.5 is drawn down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(0, 0, frameBitmap);
+    a11y::PaintFocusMark(painter, *this);
 }
 
 void CBmpButton::mousePressEvent(QMouseEvent* event) {
@@ -68,4 +82,13 @@ void CBmpButton::changeEvent(QEvent* event) {
         repaint();
     }
     QWidget::changeEvent(event);
+}
+
+void CBmpButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        PressAsKey();
+        event->accept();
+        return;
+    }
+    event->ignore();
 }

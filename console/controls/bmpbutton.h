@@ -16,6 +16,8 @@ public:
 
     // The default click action: toggles `down` and repaints at once.
     virtual void ButtonOnClick();
+    // What Space does on a focused button: a press and a release over it.
+    void PressAsKey();
 
 protected:
     // Loads the three-frame strip and takes its frame height from the
@@ -36,6 +38,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     bool down = false;
 

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "console/controls/accessible.h"
+#include "console/controls/artwork.h"
 #include "console/controls/consolehost.h"
 #include "console/controls/faderreadout.h"
 #include "console/controls/gaindialog.h"
@@ -60,18 +62,19 @@ CBmpFader::CBmpFader(QWidget* owner, IConsoleHost& h, TFaderReadout* r)
     backgroundBitmap = platform::LoadBitmap(QStringLiteral("faderbackground"));
     // The travel is measured again by UpdateFromDriver; it is set here too
     // so that a drag before the first read never divides by an empty track.
-    travel = {0, std::max(0, height() - thumbBitmap.height())};
+    travel = {0, std::max(0, height() - ThumbHeight())};
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void CBmpFader::UpdateFromDriver() {
-    travel.bottom = height() - thumbBitmap.height();
+    travel.bottom = height() - ThumbHeight();
     state.gainLinear = GetGainDriver();
     MapGainLinear();
     if (readout) readout->SetCaption(state.gainDb);
     previousValue = state.value;
     repaint();
+    a11y::ValueChanged(this);
 }
 
 void CBmpFader::ShowGain(int32_t gainLinear) {
@@ -145,7 +148,7 @@ void CBmpFader::FaderMouseDown(Qt::MouseButton button, int, int y) {
     if (button != Qt::LeftButton) return;
     // Only a press on the thumb (both its edges included) grabs it; the
     // thumb never jumps to a press elsewhere on the track.
-    if (y < state.position || y > state.position + thumbBitmap.height()) return;
+    if (y < state.position || y > state.position + ThumbHeight()) return;
     grabOffset = y - state.position;
     if (platform::CtrlHeld()) {
         SetZeroDb();
@@ -170,28 +173,35 @@ bool CBmpFader::FaderKeyDown(int key) {
     const auto step = std::find_if(std::begin(kFaderKeys), std::end(kFaderKeys),
                                    [key](const KeyStep& s) { return s.key == key; });
     if (step == std::end(kFaderKeys)) return false;
-    const int32_t oldPosition = state.position;
-    const int32_t db = step->absolute ? step->db : state.gainDb + step->db;
-    state.gainDb = std::clamp(db, kKeyMinDb, kKeyMaxDb);
-    MapGainDB();
-    CommitUserChange(oldPosition);
+    SetGainDbAsKeys(step->absolute ? step->db : state.gainDb + step->db);
     return true;
 }
 
+void CBmpFader::SetGainDbAsKeys(int32_t db) {
+    const int32_t oldPosition = state.position;
+    state.gainDb = std::clamp(db, kKeyMinDb, kKeyMaxDb);
+    MapGainDB();
+    CommitUserChange(oldPosition);
+}
+
 QRect CBmpFader::ThumbRect(int32_t position) const {
-    return QRect(0, position, width(), thumbBitmap.height());
+    return QRect(0, position, width(), ThumbHeight());
 }
 
 void CBmpFader::RepaintThumb(int32_t oldPosition) {
     // Only the band the thumb left and the band it now covers change.
     repaint(ThumbRect(oldPosition).united(ThumbRect(state.position)).intersected(rect()));
+    a11y::ValueChanged(this);
 }
 
 void CBmpFader::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // A 2x bitmap on a screen of 1.25 or 1.5 is drawn down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect dirty = event->rect();
-    painter.drawImage(dirty.topLeft(), backgroundBitmap, dirty);
+    artwork::DrawPart(painter, dirty, backgroundBitmap);
     painter.drawImage(0, state.position, thumbBitmap);
+    a11y::PaintFocusMark(painter, *this);
 }
 
 void CBmpFader::mousePressEvent(QMouseEvent* event) {

@@ -31,6 +31,9 @@ public:
     // A Ctrl-press on the thumb. Deliberately leaves the gain alone: a
     // slip of the modifier must never throw a monitor send to unity.
     void SetZeroDb();
+    // Sets the dB gain as the keys do: limited to the keys' range, the
+    // partner moved (Shift inverting the gang), shown and sent.
+    void SetGainDbAsKeys(int32_t db);
 
     virtual void SetGainDriver(int32_t gainLinear);
     virtual int32_t GetGainDriver();
@@ -41,7 +44,8 @@ public:
     int32_t Position() const { return state.position; }
     int32_t PreviousValue() const { return previousValue; }
     int32_t TravelBottom() const { return travel.bottom; }
-    int32_t ThumbHeight() const { return thumbBitmap.height(); }
+    // In logical pixels, whatever the thumb bitmap's pixel ratio.
+    int32_t ThumbHeight() const { return int32_t(thumbBitmap.deviceIndependentSize().height()); }
     bool Dragging() const { return dragging; }
     // The typed-gain dialog is open.
     bool DialogOpen() const { return dialogOpen; }

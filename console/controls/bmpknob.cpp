@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "console/controls/accessible.h"
 #include "console/controls/artwork.h"
 #include "console/controls/consolehost.h"
 #include "console/controls/panmath.h"
@@ -16,7 +17,7 @@ CBmpKnob::CBmpKnob(QWidget* owner, IConsoleHost& h, TPanReadout* r)
     setGeometry(7, 0, 42, 42);
     sourceBitmap = platform::LoadBitmap(QStringLiteral("velkknob"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 int CBmpKnob::Frame() const { return pan::FrameOf(value); }
@@ -39,6 +40,7 @@ void CBmpKnob::Show(int32_t newValue) {
     if (readout) readout->SetCaption(value);
     // Neighbouring values share a frame; only a new frame is drawn.
     if (Frame() != shownFrame) repaint();
+    a11y::ValueChanged(this);
 }
 
 void CBmpKnob::SendAndShow(int32_t newValue) {
@@ -71,8 +73,10 @@ void CBmpKnob::KnobMouseMove(int x, int y) {
 void CBmpKnob::KnobKeyDown(int key) {
     // Every key while the knob has the focus resends the pan, a key outside
     // the table too.
-    SendAndShow(pan::Limit(pan::AfterKey(value, key)));
+    SetPanAsKeys(pan::AfterKey(value, key));
 }
+
+void CBmpKnob::SetPanAsKeys(int32_t pan) { SendAndShow(pan::Limit(pan)); }
 
 void CBmpKnob::paintEvent(QPaintEvent*) {
     const int frame = Frame();
@@ -80,7 +84,11 @@ void CBmpKnob::paintEvent(QPaintEvent*) {
         frameBitmap = artwork::Frame(sourceBitmap, frame, height());
         shownFrame = frame;
     }
-    QPainter(this).drawImage(0, 0, frameBitmap);
+    QPainter painter(this);
+    // A 2x bitmap on a screen of 1.25 or 1.5 is drawn down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(0, 0, frameBitmap);
+    a11y::PaintFocusMark(painter, *this);
 }
 
 void CBmpKnob::mousePressEvent(QMouseEvent* event) { KnobMouseDown(event->button()); }

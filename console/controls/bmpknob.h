@@ -23,6 +23,8 @@ public:
     // Shows a pan the interface took from elsewhere (limited to 0..255);
     // reads and writes nothing.
     void ShowPan(int32_t pan);
+    // Sets the pan as a key does: limited, sent and shown.
+    void SetPanAsKeys(int32_t pan);
 
     // The pan of (input index, bus index); nothing and 0 here.
     virtual void SetPanDriver(int32_t pan);

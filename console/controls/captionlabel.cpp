@@ -27,5 +27,8 @@ void CCaptionLabel::paintEvent(QPaintEvent*) {
         frameBitmap = artwork::Frame(sourceBitmap, frameIndex, height());
         shownFrame = frameIndex;
     }
-    QPainter(this).drawImage(0, 0, frameBitmap);
+    QPainter painter(this);
+    // A 2x bitmap on a screen of 1.25 or 1.5 is drawn down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(0, 0, frameBitmap);
 }

@@ -1,5 +1,6 @@
 #include "console/controls/mute.h"
 
+#include "console/controls/accessible.h"
 #include "console/controls/consolehost.h"
 #include "console/controls/gang.h"
 #include "console/model/modelinfo.h"
@@ -14,6 +15,7 @@ TMute::TMute(QWidget* owner, IConsoleHost& h) : CBmpButton(owner), host(h) {
 void TMute::UpdateFromDriver() {
     down = GetMuteDriver() != 0;
     repaint();
+    a11y::StateChanged(this);
 }
 
 void TMute::HookChangesToDriver() {
@@ -35,6 +37,7 @@ void TMute::MuteChange() {
     partner->follow = false;
     partner->down = down;
     partner->repaint();
+    a11y::StateChanged(partner);
     partner->SetMuteDriver(down ? 1 : 0);
     partner->follow = true;
 }

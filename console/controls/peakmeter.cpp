@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "console/controls/accessible.h"
 #include "console/controls/artwork.h"
 #include "console/controls/metertables.h"
 #include "platform/bitmaps.h"
@@ -29,9 +30,13 @@ void CPeakMeter::SetPeak(int32_t db) {
     levelDb = db;
     litTop = row;
     repaint(0, from, width(), to - from);
+    a11y::ValueChanged(this);
 }
 
 void CPeakMeter::paintEvent(QPaintEvent* event) {
     const QRect dirty = event->rect();
-    QPainter(this).drawImage(dirty.topLeft(), displayBitmap, dirty);
+    QPainter painter(this);
+    // A 2x bitmap on a screen of 1.25 or 1.5 is drawn down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    artwork::DrawPart(painter, dirty, displayBitmap);
 }

@@ -1,5 +1,6 @@
 #include "console/controls/solo.h"
 
+#include "console/controls/accessible.h"
 #include "console/controls/consolehost.h"
 #include "console/model/modelinfo.h"
 
@@ -12,6 +13,7 @@ TSolo::TSolo(QWidget* owner, IConsoleHost& h) : CBmpButton(owner), host(h) {
 void TSolo::UpdateFromDriver() {
     down = GetSoloDriver() != 0;
     repaint();
+    a11y::StateChanged(this);
 }
 
 void TSolo::HookChangesToDriver() {

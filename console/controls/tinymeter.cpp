@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "console/controls/accessible.h"
 #include "console/controls/artwork.h"
 #include "console/controls/bmptabbar.h"
 #include "console/controls/consolehost.h"
@@ -39,6 +40,7 @@ void CTinyMeter::SetTinyMeter(int32_t left, int32_t right) {
     leftDb = left;
     rightDb = right;
     repaint();
+    a11y::ValueChanged(this);
 }
 
 void CTinyMeter::TinyMeterClick() {
@@ -48,7 +50,10 @@ void CTinyMeter::TinyMeterClick() {
 
 void CTinyMeter::paintEvent(QPaintEvent* event) {
     const QRect dirty = event->rect();
-    QPainter(this).drawImage(dirty.topLeft(), displayBitmap, dirty);
+    QPainter painter(this);
+    // A 2x bitmap on a screen of 1.25 or 1.5 is drawn down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    artwork::DrawPart(painter, dirty, displayBitmap);
 }
 
 void CTinyMeter::mousePressEvent(QMouseEvent* event) {

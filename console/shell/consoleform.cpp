@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include "console/controls/accessible.h"
 #include "console/controls/artwork.h"
 #include "console/controls/bmptabbar.h"
 #include "console/controls/panelbuttons.h"
@@ -10,6 +11,7 @@
 #include "console/sessions/flashsession.h"
 #include "console/sessions/sessionfiles.h"
 #include "console/settings/settingsdialog.h"
+#include "console/shell/deskaccess.h"
 #include "console/shell/settingsstore.h"
 #include "console/strips/bindings.h"
 #include "device/velk1394.h"
@@ -47,6 +49,7 @@ TConsoleForm::TConsoleForm(QWidget* parent) : QWidget(parent) {
     meterTimer.setInterval(kMeterIntervalMs);
     connect(&meterTimer, &QTimer::timeout, this, [this] { MeterPing(); });
     connect(&reconnectTimer, &QTimer::timeout, this, [this] { TryReconnect(); });
+    a11y::InstallFactory();
 }
 
 TConsoleForm::~TConsoleForm() {
@@ -87,6 +90,7 @@ bool TConsoleForm::Setup(CVelk1394* dev, CVelk1394List*) {
     SelectBus(storedBus);
     if (alwaysOnTop) setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
+    deskaccess::Arrange(*this);
     qApp->installEventFilter(this);
     meterTimer.start();
     show();

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPaintEvent>
 
+#include "console/controls/accessible.h"
+#include "console/controls/artwork.h"
 #include "console/model/deskgeometry.h"
 #include "console/shell/consoleform.h"
 #include "platform/bitmaps.h"
@@ -30,14 +32,17 @@ void TConsoleForm::ShowLamp(int lamp, bool lit) {
     if (lampLit[size_t(lamp)] == lit) return;
     lampLit[size_t(lamp)] = lit;
     update(LampRect(lamp));
+    a11y::StateChanged(findChild<QWidget*>(QStringLiteral("lamp%1").arg(lamp)));
 }
 
 void TConsoleForm::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // A 2x bitmap on a screen of 1.25 or 1.5 is drawn down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (windowBackground.isNull())
         painter.fillRect(event->rect(), palette().button());
     else
-        painter.drawImage(event->rect().topLeft(), windowBackground, event->rect());
+        artwork::DrawPart(painter, event->rect(), windowBackground);
     const QImage* lamps[3][2] = {{&soloOffBitmap, &soloOnBitmap},
                                  {&midiOffBitmap, &midiOnBitmap},
                                  {&midiOffBitmap, &midiOnBitmap}};

@@ -1,7 +1,8 @@
 // Keys seen by the window before the focused control, and the displayed
-// bus pair: F1 to F12 show a pair, 'A' keeps the window on top, 'F' saves
-// the current session again (into the interface's flash when it came from
-// there), Alt+F4 closes. Offline, the desk keeps its pair and saves nothing.
+// bus pair: Tab and Shift+Tab move the focus, F1 to F12 show a pair, 'A'
+// keeps the window on top, 'F' saves the current session again (into the
+// interface's flash when it came from there), Alt+F4 closes. Offline, the
+// desk keeps its pair and saves nothing.
 #include <QKeyEvent>
 
 #include "console/controls/bmptabbar.h"
@@ -21,6 +22,13 @@ void TConsoleForm::SelectBus(uint16_t bus) {
 }
 
 bool TConsoleForm::FormKeyDown(int key) {
+    // Tab and Shift+Tab move the focus before a focused control sees them:
+    // the pan knob takes every other key as its own.
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        const bool forward = key == Qt::Key_Tab && !platform::ShiftHeld();
+        focusNextPrevChild(forward);
+        return true;
+    }
     if (key == Qt::Key_F4 && platform::HeldModifiers().testFlag(Qt::AltModifier)) {
         close();
         return true;
