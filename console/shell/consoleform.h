@@ -10,6 +10,7 @@
 //   keys.cpp            keys and the displayed bus pair
 //   consolesession.cpp  the session routines' messages and caption
 //   consoleclose.cpp    closing
+//   remotecontrol.cpp   the OSC remote control
 #pragma once
 
 #include <QImage>
@@ -39,6 +40,7 @@ class TSave;
 class TSessionFiles;
 class TSettingsButton;
 class TSettingsDialog;
+class RemoteControl;
 
 class TConsoleForm : public QWidget, public IConsoleHost, public mixer::IDeskWindow {
 public:
@@ -78,6 +80,11 @@ public:
     // session routines' host. Only after Setup found the model.
     mixer::MixerModel& Mixer() const { return *mixer; }
     uint16_t DisplayedBus() const { return mixer ? mixer->DisplayedBus() : 0; }
+
+    // ---- the remote control (remotecontrol.cpp): off until started
+    bool StartRemote(const QString& address, uint16_t port, QString& error);
+    void StopRemote();
+    RemoteControl* Remote() const { return remote.get(); }
 
     // ---- the window's own handlers
     void MeterPing();
@@ -159,6 +166,8 @@ private:
     QString programsFolder;
 
     std::unique_ptr<mixer::MixerModel> mixer;
+    // After the model: it goes first, with its subscription to the model.
+    std::unique_ptr<RemoteControl> remote;
     session::Record sessionRecord{};
     std::unique_ptr<TSessionFiles> sessionFiles;
     bool lookOnly = false;

@@ -5,6 +5,7 @@
 #include "console/controls/tinymeter.h"
 #include "console/settings/settingsdialog.h"
 #include "console/shell/consoleform.h"
+#include "console/shell/remotecontrol.h"
 #include "device/velk1394.h"
 #include "device/wire.h"
 
@@ -24,6 +25,7 @@ void TConsoleForm::MeterPing() {
     const uint8_t* lastMeters = mixer->PollMeters();
     // An interface that did not answer leaves everything as last drawn.
     if (!lastMeters) return;
+    if (remote) remote->MetersPolled(lastMeters);
     const auto busses = uint32_t(model.busCount);
     for (int i = 0; i < model.inputStripCount; ++i)
         if (CPeakMeter* meter = inputStrips[size_t(i)].meter.get())
