@@ -6,7 +6,7 @@
 # console's window nothing reaches up into it: the controls, strips,
 # settings, sessions, the mixer model, the model table and the tools take
 # what they need from console/model/ and console/mixer/. The model table and
-# the mixer model are plain C++.
+# the mixer model are plain C++, and so is the remote control's dispatcher.
 
 set(failures "")
 
@@ -28,11 +28,12 @@ foreach(ext h cpp)
   check("device/*.${ext}" "Q[A-Za-z]*[\">]|qt" "device/ is plain C++")
   check("flashupdate/flashthread.${ext}" "flashupdate/mainform|flashupdate/cprogbar|Q[A-Za-z]*(Widget|Label|Button)"
         "the worker reaches its window only through the update sink")
-  foreach(room controls strips settings sessions mixer model artwork)
+  foreach(room controls strips settings sessions mixer model artwork remote)
     check("console/${room}/*.${ext}" "console/shell/" "the window is above console/${room}")
   endforeach()
   check("tools/*.${ext}" "console/shell/" "the tools use console/model, not the window")
   check("console/model/*.${ext}" "Q[A-Za-z]*[\">]|console/(controls|strips|mixer|sessions|settings)" "the model table is plain data")
+  check("console/remote/*.${ext}" "Q[A-Za-z]*[\">]|console/(strips|settings)" "the remote control's dispatcher and server are plain C++ (the fuzz build has no Qt)")
   check("console/mixer/*.${ext}" "Q[A-Za-z]*[\">]|console/(controls|strips|settings)" "the mixer model is plain C++ below the views")
 endforeach()
 

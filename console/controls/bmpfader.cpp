@@ -133,7 +133,8 @@ bool CBmpFader::LinkOn(Follow follow) const {
 void CBmpFader::MovePartner(Follow follow) {
     // The partner keeps the offset in fader value, not in dB; at its own
     // limit the rest of the change, and so the offset, is lost.
-    if (LinkOn(follow)) partner->SetValue(partner->Value() + state.value - previousValue);
+    if (LinkOn(follow)) partner->SetValue(
+            int32_t(gain::PartnerValue(partner->Value(), previousValue, state.value)));
 }
 
 void CBmpFader::CommitUserChange(int32_t oldPosition) {

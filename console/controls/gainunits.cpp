@@ -1,5 +1,6 @@
 #include "console/controls/gainunits.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gain {
@@ -51,6 +52,17 @@ double ValueFromPositionExact(int32_t position, Travel t) {
 }
 
 }  // namespace
+
+double ExactDbOfLinear(int32_t linear) { return DbFromLinearExact(linear); }
+double ExactValueOfDb(double db) { return ValueFromDbExact(db); }
+double ExactDbOfValue(double value) { return DbFromValueExact(value); }
+int32_t LinearOfDb(double db) { return Trunc(LinearFromDbExact(db)); }
+
+double PartnerValue(double partner, double from, double to) {
+    const double moved = partner + (to - from);
+    if (std::isnan(moved)) return kMinValue;
+    return std::clamp(moved, double(kMinValue), double(kMaxValue));
+}
 
 int32_t DbToLinear(int32_t db) { return Trunc(LinearFromDbExact(db)); }
 int32_t LinearToDb(int32_t linear) { return Trunc(DbFromLinearExact(linear)); }

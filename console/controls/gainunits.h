@@ -30,6 +30,20 @@ int32_t ValueToDb(int32_t value);
 int32_t ValueToPosition(int32_t value, int32_t travelTop, int32_t travelBottom);
 int32_t PositionToValue(int32_t position, int32_t travelTop, int32_t travelBottom);
 
+// The same conversions without truncation, for callers that carry
+// fractions of a decibel or of the fader's scale (the remote control).
+// Decibels never go below the floor; a value never below kMinValue.
+double ExactDbOfLinear(int32_t linear);
+double ExactValueOfDb(double db);
+double ExactDbOfValue(double value);
+// The linear gain of `db`, truncated as every conversion here is.
+int32_t LinearOfDb(double db);
+
+// Where a gang partner's fader goes when its leader's value moves from
+// `from` to `to`: the same step in fader value, within kMinValue..kMaxValue.
+// The pair's offset is kept until the partner meets its limit.
+double PartnerValue(double partner, double from, double to);
+
 // One fader's four coordinates, always kept consistent by one of the four
 // mappings below (each named after its source).
 struct FaderState {

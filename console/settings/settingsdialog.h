@@ -17,6 +17,10 @@ class CVelk1394;
 namespace mixer {
 class MixerModel;
 }
+namespace settings {
+class IRemoteHost;
+class TRemotePage;
+}
 class CClockLamp;
 class CRadioGroup;
 class CSlideBar;
@@ -48,6 +52,11 @@ public:
     enum PageIndex { kInputsPage = 0, kOutputsPage = 1, kDriverPage = 2, kClockPage = 3 };
     int DigitalPage() const { return layout.hasDigitalPage ? 4 : -1; }
     int AboutPage() const { return layout.hasDigitalPage ? 5 : 4; }
+
+    // Adds the Remote page, after the others, over the window's remote
+    // control; a dialog without it has no such page.
+    void AddRemotePage(settings::IRemoteHost& host);
+    settings::TRemotePage* RemotePage() const { return remotePage; }
 
     // Handlers of the controls.
     void CloseButtonClick();
@@ -131,6 +140,7 @@ private:
     QLabel* driverVersionLabel = nullptr;
     QLabel* asioVersionLabel = nullptr;
     QPushButton* closeButton = nullptr;
+    settings::TRemotePage* remotePage = nullptr;
 };
 
 class TCB8SettingsDialog : public TSettingsDialog {

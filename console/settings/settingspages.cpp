@@ -13,6 +13,7 @@
 #include "console/settings/clocklamp.h"
 #include "console/settings/radiogroup.h"
 #include "console/settings/settingsdialog.h"
+#include "console/settings/remotepage.h"
 #include "console/settings/slidebar.h"
 #include "platform/bitmaps.h"
 
@@ -140,6 +141,12 @@ TSettingsDialog::TSettingsDialog(QWidget* owner, mixer::MixerModel& mixer,
     closeButton->setGeometry(layout.closeLeft, kCloseTop, kCloseWidth, kCloseHeight);
     closeButton->setDefault(true);
     connect(closeButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+}
+
+void TSettingsDialog::AddRemotePage(settings::IRemoteHost& host) {
+    if (remotePage) return;
+    remotePage = new settings::TRemotePage(nullptr, host);
+    pageControl->addTab(remotePage, QStringLiteral("Remote"));
 }
 
 TCB8SettingsDialog::TCB8SettingsDialog(QWidget* owner, mixer::MixerModel& mixer)

@@ -1,4 +1,5 @@
 #include "console/shell/consoleform.h"
+#include "console/shell/remotecontrol.h"
 
 #include <QApplication>
 #include <QDir>
@@ -254,6 +255,8 @@ void TConsoleForm::SettingsButtonClick() {
     dialog->move(x() + column.left + column.width / 2 - dialog->width() / 2,
                  y() + kSettingsDialogDrop);
     dialog->setWindowTitle(title);
+    if (!remote) remote = std::make_unique<RemoteControl>(*mixer);
+    dialog->AddRemotePage(*remote);
     dialog->SetPage(settingsPage);
     dialog->ReadFromHardware();
     if (platform::ExecModal(*dialog) == QDialog::Accepted) settingsPage = dialog->Page();

@@ -11,6 +11,7 @@
 //   keys.cpp            keys and the displayed bus pair
 //   consolesession.cpp  the session routines' messages and caption
 //   consoleclose.cpp    closing
+//   remotecontrol.cpp   the OSC remote control
 #pragma once
 
 #include <QImage>
@@ -44,6 +45,7 @@ class TSave;
 class TSessionFiles;
 class TSettingsButton;
 class TSettingsDialog;
+class RemoteControl;
 
 class TConsoleForm : public QWidget, public IConsoleHost, public mixer::IDeskWindow {
 public:
@@ -102,6 +104,11 @@ public:
     // The read-back of the displayed pair's values on the meter ticks; on
     // unless turned off (the benchmark's comparison).
     void SetRefreshEnabled(bool on) { refreshEnabled = on; }
+
+    // ---- the remote control (remotecontrol.cpp): off until started
+    bool StartRemote(const QString& address, uint16_t port, QString& error);
+    void StopRemote();
+    RemoteControl* Remote() const { return remote.get(); }
 
     // ---- the window's own handlers
     void MeterPing();
@@ -194,6 +201,8 @@ private:
     QString programsFolder;
 
     std::unique_ptr<mixer::MixerModel> mixer;
+    // After the model: it goes first, with its subscription to the model.
+    std::unique_ptr<RemoteControl> remote;
     session::Record sessionRecord{};
     std::unique_ptr<TSessionFiles> sessionFiles;
     bool lookOnly = false;

@@ -2,7 +2,9 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "console/remote/oscserver.h"
 #include "console/shell/shutdown.h"
 #include "console/shell/startup.h"
 #include "device/link/link.h"
@@ -12,7 +14,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: mixquill [--screenshot FILE | --screenshot-settings FILE | --quit]\n"
+    "Usage: mixquill [--osc [ADDRESS:]PORT] [--screenshot FILE | --screenshot-settings FILE | --quit]\n"
     "  or:  mixquill --help | --version\n";
 
 constexpr const char* kHelp =
@@ -28,10 +30,18 @@ constexpr const char* kHelp =
     "                     nothing (works with QT_QPA_PLATFORM=offscreen)\n"
     "  --screenshot-settings FILE\n"
     "                     the same for the settings dialog, on its Clock page\n"
+    "  --osc [ADDRESS:]PORT\n"
+    "                     for this run, take OSC remote control on UDP PORT of\n"
+    "                     ADDRESS (default 127.0.0.1); OSC has no authentication,\n"
+    "                     so listen beyond the loopback address only on a\n"
+    "                     network you trust\n"
     "  --quit             close every running console of this user as its own\n"
     "                     close would, and wait until they have\n"
     "  --help             this text\n"
     "  --version          the version\n"
+    "\n"
+    "The OSC remote control is off unless --osc, or OscPort in the [Remote] group\n"
+    "of Mixquill.conf (the settings dialog's Remote page writes it), turns it on.\n"
     "\n"
     "SIGTERM, SIGINT and SIGHUP close the console the same way. The interfaces\n"
     "are found where coralsim serves them: $CORALBEAM_DEVICE_DIR, else\n"
@@ -68,6 +78,17 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!std::strcmp(arg, "--quit")) return Quit(argc, argv);
+        if (!std::strcmp(arg, "--osc") && i + 1 < argc) {
+            std::string address;
+            uint16_t port = 0;
+            if (!remote::ParseListen(argv[i + 1], "127.0.0.1", address, port) || port == 0) {
+                std::fprintf(stderr, "mixquill: --osc takes [ADDRESS:]PORT, a numeric address and a port 1-65535, not %s\n",
+                             argv[i + 1]);
+                return 2;
+            }
+            options.osc = QString::fromLocal8Bit(argv[++i]);
+            continue;
+        }
         if (!std::strcmp(arg, "--screenshot") && i + 1 < argc) {
             options.screenshot = QString::fromLocal8Bit(argv[++i]);
             continue;

@@ -7,6 +7,7 @@
 #include "console/controls/tinymeter.h"
 #include "console/settings/settingsdialog.h"
 #include "console/shell/consoleform.h"
+#include "console/shell/remotecontrol.h"
 #include "device/velk1394.h"
 #include "device/wire.h"
 
@@ -32,6 +33,7 @@ void TConsoleForm::MeterPing() {
         return;
     }
     failedPolls = 0;
+    if (remote) remote->MetersPolled(lastMeters);
     const auto busses = uint32_t(model.busCount);
     for (int i = 0; i < model.inputStripCount; ++i)
         if (CPeakMeter* meter = inputStrips[size_t(i)].meter.get())

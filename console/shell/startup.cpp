@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "console/shell/consoleform.h"
+#include "console/shell/remotecontrol.h"
+#include "console/remote/oscserver.h"
 #include "console/shell/shutdown.h"
 #include "device/velk1394.h"
 #include "console/settings/settingsdialog.h"
@@ -57,6 +59,23 @@ int WriteSettingsScreenshot(TConsoleForm& form, const QString& file) {
     return written ? 0 : 1;
 }
 
+// The remote control as Mixquill.conf or --osc asks; a port that cannot be
+// had is one line on the error stream, and the console runs without it.
+void StartRemote(TConsoleForm& form, const StartupOptions& options) {
+    RemoteSettings settings = ReadRemoteSettings();
+    if (!options.osc.isEmpty()) {
+        std::string address;
+        uint16_t port = 0;
+        if (!remote::ParseListen(options.osc.toStdString(), "127.0.0.1", address, port)) return;
+        settings.address = QString::fromStdString(address);
+        settings.port = port;
+    }
+    if (settings.port == 0) return;
+    QString error;
+    if (!form.StartRemote(settings.address, settings.port, error))
+        std::fprintf(stderr, "mixquill: no OSC remote control: %s\n", qPrintable(error));
+}
+
 // Steps run inside the exception guard: the window made, set up and run.
 int RunWindow(CVelk1394& device, CVelk1394List& list, const StartupOptions& options) {
     QCoreApplication::setApplicationName(QStringLiteral("CoralBeam console"));
@@ -68,6 +87,7 @@ int RunWindow(CVelk1394& device, CVelk1394List& list, const StartupOptions& opti
     if (!options.screenshot.isEmpty()) return WriteScreenshot(form, options.screenshot);
     if (!options.settingsScreenshot.isEmpty())
         return WriteSettingsScreenshot(form, options.settingsScreenshot);
+    StartRemote(form, options);
     ShutdownListener shutdown([&form] { form.close(); });
     QString error;
     if (!shutdown.Listen(error))

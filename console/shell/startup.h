@@ -28,6 +28,9 @@ struct StartupOptions {
     QString screenshot;
     // Set: likewise, a picture of the settings dialog on its Clock page.
     QString settingsScreenshot;
+    // Set: the OSC remote control for this run, "[ADDRESS:]PORT", instead
+    // of what Mixquill.conf says.
+    QString osc;
     bool TakesPicture() const { return !screenshot.isEmpty() || !settingsScreenshot.isEmpty(); }
     // Runs instead of the message loop once the window is up (tests).
     std::function<void(TConsoleForm&)> whileRunning;

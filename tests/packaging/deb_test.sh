@@ -17,7 +17,7 @@ deb=$(ls "$scratch"/coralbeam_"$version"_*.deb 2>/dev/null)
 [[ -f $deb ]] || { ls "$scratch"; echo "FAIL: no coralbeam_${version}_*.deb"; exit 1; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6network6; do
+for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6network6 liblo7; do
     [[ $depends == *"$library ("* ]] || fail "Depends lacks $library: $depends"
 done
 [[ $depends == *fonts-liberation* ]] || fail "Depends lacks the desk's font: $depends"

@@ -5,8 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "tests/support/osc_client.h"
+#include "tests/tools/json_lite.h"
 #include "tests/tools/process.h"
 #include "tests/tools/sim_daemon.h"
 
@@ -51,9 +59,10 @@ protected:
     fs::path SettingsFile() const { return Home() / "config" / "Velk" / "Mixquill.conf"; }
 
     // The console is up once it listens for --quit.
-    void StartConsole() {
+    void StartConsole(std::vector<std::string> args = {}) {
         std::string error;
-        ASSERT_TRUE(console.Start({MIXQUILL_PATH}, env, sim.Scratch() / "mixquill.log", error)) << error;
+        args.insert(args.begin(), MIXQUILL_PATH);
+        ASSERT_TRUE(console.Start(args, env, sim.Scratch() / "mixquill.log", error)) << error;
         const fs::path socket = Home() / "run" / "mixquill" / ("console-" + std::to_string(console.Pid()));
         ASSERT_TRUE(testproc::WaitFor([&] { return fs::exists(socket); }, std::chrono::seconds(30)))
             << Log();
@@ -139,3 +148,72 @@ TEST(MixquillProcess, ScreenshotWithoutAnInterfaceSaysSoAndFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UDP socket on a free loopback port; closed, its port is free again.
+struct UdpPort {
+    UdpPort() : fd(socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        port = ntohs(addr.sin_port);
+    }
+    ~UdpPort() { Close(); }
+    void Close() {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    int fd;
+    uint16_t port = 0;
+};
+
+}  // namespace
+
+TEST_F(RunningConsole, OscGainFromTheCommandLinesPortMovesTheInterface) {
+    UdpPort free;
+    free.Close();
+    StartConsole({"--osc", std::to_string(free.port)});
+    testsupport::OscClient client;
+    ASSERT_TRUE(client.Ready());
+    client.To(free.port);
+    client.SendFloat("/input/1/bus/1/gain", -6.0f);
+    int64_t gain = -1;
+    EXPECT_TRUE(testproc::WaitFor(
+        [&] {
+            gain = testjson::IntAt(sim.Ctl({"state", "01-cb8"}).out, "inputs.0.monitor.0.gain").value_or(-1);
+            return gain == 8408526;
+        },
+        std::chrono::seconds(20)))
+        << gain << Log();
+    ::kill(console.Pid(), SIGTERM);
+    ExpectClosedAsTheUserCloses();
+}
+
+TEST_F(RunningConsole, AnOscPortInUseIsOneLineAndTheConsoleRuns) {
+    UdpPort taken;
+    StartConsole({"--osc", "127.0.0.1:" + std::to_string(taken.port)});
+    const std::string log = Log();
+    std::istringstream lines(log);
+    int about = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("OSC") != std::string::npos) {
+            ++about;
+            EXPECT_NE(line.find(std::to_string(taken.port)), std::string::npos) << line;
+        }
+    EXPECT_EQ(about, 1) << log;
+    EXPECT_TRUE(console.Alive());
+    ::kill(console.Pid(), SIGTERM);
+    ExpectClosedAsTheUserCloses();
+}
+
+TEST(MixquillProcess, ABadOscArgumentIsAUsageError) {
+    for (const char* bad : {"0", "65536", "localhost:9000", "9000x", "1.2.3:9000", ""}) {
+        const testproc::Result run = testproc::Run({MIXQUILL_PATH, "--osc", bad}, kNoDisplay);
+        EXPECT_EQ(run.exitCode, 2) << bad;
+        EXPECT_NE(run.err.find("--osc"), std::string::npos) << bad << run.err;
+    }
+}

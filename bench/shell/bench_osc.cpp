@@ -1,0 +1,256 @@
+// What the OSC remote control adds, against floors measured in the same
+// run: the CB12 console window on a coralsim daemon of its own, its remote
+// control on a loopback port, a liblo client.
+//
+//   osc gain -> write   from a client's /input/1/bus/1/gain to the moment
+//                       the console's set request leaves for the interface;
+//                       floor: one bare UDP round trip on the loopback
+//                       address (a datagram to an echoing thread and back)
+//   desk -> subscriber  from a desk fader's change (as a drag makes it) to
+//                       a subscribed client's receipt of the new gain;
+//                       floor: one bare round trip to the interface's
+//                       socket (the set request the change makes first)
+//
+//   QT_QPA_PLATFORM=offscreen bench_osc [--samples N]
+//
+// Medians of N samples each (default 300).
+#include <arpa/inet.h>
+#include <lo/lo.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/controls/bmpfader.h"
+#include "console/shell/consoleform.h"
+#include "console/shell/remotecontrol.h"
+#include "device/link/socket_link.h"
+#include "device/velk1394.h"
+#include "device/wire.h"
+#include "platform/messagebox.h"
+#include "tests/tools/sim_daemon.h"
+
+namespace {
+
+int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+double MedianUs(std::vector<int64_t> ns) {
+    if (ns.empty()) return 0;
+    std::sort(ns.begin(), ns.end());
+    return double(ns[ns.size() / 2]) / 1000.0;
+}
+
+// ---------------------------------------------------------------- the timed link
+
+// When the last monitor-gain set request left for the interface.
+std::atomic<int64_t> lastGainWrite{0};
+
+class TimedHandle : public driver::Handle {
+public:
+    explicit TimedHandle(std::unique_ptr<driver::Handle> inner) : inner(std::move(inner)) {}
+    bool IoControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
+                   uint32_t& bytesReturned) override {
+        if (code == wire::kCommandCode && inLength >= 24 &&
+            wire::GetWord(in, wire::kWordCategory) == wire::kCatMonitor &&
+            wire::GetWord(in, wire::kWordCode) == 0)
+            lastGainWrite = NowNs();
+        return inner->IoControl(code, in, inLength, out, outLength, bytesReturned);
+    }
+
+private:
+    std::unique_ptr<driver::Handle> inner;
+};
+
+class TimedLink : public driver::Link {
+public:
+    explicit TimedLink(std::string directory) : inner(std::move(directory)) {}
+    std::unique_ptr<driver::InterfaceSet> Enumerate() override { return inner.Enumerate(); }
+    std::unique_ptr<driver::Handle> Open(const std::string& path) override {
+        auto handle = inner.Open(path);
+        return handle ? std::make_unique<TimedHandle>(std::move(handle)) : nullptr;
+    }
+
+private:
+    driver::SocketLink inner;
+};
+
+// ---------------------------------------------------------------- the floors
+
+int LoopbackSocket(uint16_t& port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+bool Wait(int fd, int timeoutMs) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, timeoutMs) == 1;
+}
+
+// A datagram of an OSC gain's size to a thread that sends it back.
+std::vector<int64_t> UdpRoundTrips(int samples) {
+    uint16_t echoPort = 0, clientPort = 0;
+    const int echo = LoopbackSocket(echoPort);
+    const int client = LoopbackSocket(clientPort);
+    std::atomic<bool> stop{false};
+    std::thread echoing([&] {
+        char buffer[512];
+        while (!stop) {
+            if (!Wait(echo, 50)) continue;
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = recvfrom(echo, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n > 0) sendto(echo, buffer, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+    });
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(echoPort);
+    char packet[28] = "/input/1/bus/1/gain";
+    std::vector<int64_t> ns;
+    for (int i = 0; i < samples; ++i) {
+        const int64_t start = NowNs();
+        sendto(client, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        char reply[512];
+        if (Wait(client, 1000) && recv(client, reply, sizeof reply, 0) > 0) ns.push_back(NowNs() - start);
+    }
+    stop = true;
+    echoing.join();
+    close(echo);
+    close(client);
+    return ns;
+}
+
+// One set request to the interface, the desk change's first step.
+std::vector<int64_t> InterfaceRoundTrips(CVelk1394& device, int samples) {
+    std::vector<int64_t> ns;
+    for (int i = 0; i < samples; ++i) {
+        const int64_t start = NowNs();
+        device.SetPipeOutMute(11, i % 2);
+        ns.push_back(NowNs() - start);
+    }
+    return ns;
+}
+
+// ---------------------------------------------------------------- the console's
+
+std::vector<int64_t> OscToWrite(TConsoleForm& form, uint16_t port, int samples) {
+    lo_address console = lo_address_new("127.0.0.1", std::to_string(port).c_str());
+    std::vector<int64_t> ns;
+    for (int i = 0; i < samples; ++i) {
+        const int64_t before = lastGainWrite;
+        const int64_t start = NowNs();
+        lo_send(console, "/input/1/bus/1/gain", "f", i % 2 ? -6.0f : -12.0f);
+        while (lastGainWrite == before && NowNs() - start < 1000000000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (lastGainWrite != before) ns.push_back(lastGainWrite - start);
+    }
+    lo_address_free(console);
+    (void)form;
+    return ns;
+}
+
+std::vector<int64_t> DeskToSubscriber(TConsoleForm& form, uint16_t port, int samples) {
+    lo_server client = lo_server_new_with_proto(nullptr, LO_UDP, nullptr);
+    lo_address console = lo_address_new("127.0.0.1", std::to_string(port).c_str());
+    const int fd = lo_server_get_socket_fd(client);
+    std::vector<int64_t> ns;
+    CBmpFader& fader = *form.InputStrip(4).StripFader();
+    int64_t subscribed = 0;
+    for (int i = 0; i < samples; ++i) {
+        if (NowNs() - subscribed > 5000000000) {
+            lo_send_from(console, client, LO_TT_IMMEDIATE, "/subscribe", "");
+            lo_send_from(console, client, LO_TT_IMMEDIATE, "/desk/pair", "");
+            // The question's answer says the subscription is in.
+            const int64_t asked = NowNs();
+            while (!Wait(fd, 0) && NowNs() - asked < 2000000000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            char drain[2048];
+            while (Wait(fd, 20)) recv(fd, drain, sizeof drain, 0);
+            subscribed = NowNs();
+        }
+        const int64_t start = NowNs();
+        fader.SetValue(i % 2 ? 500 : 700);  // as a drag's step moves it
+        char packet[2048];
+        if (Wait(fd, 1000) && recv(fd, packet, sizeof packet, 0) > 0) ns.push_back(NowNs() - start);
+        // The fader's other address, and the gang partner's two.
+        while (Wait(fd, 5)) recv(fd, packet, sizeof packet, 0);
+    }
+    lo_address_free(console);
+    lo_server_free(client);
+    return ns;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int samples = 300;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], "--samples")) samples = std::max(1, std::atoi(argv[++i]));
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    platform::ScopedMessageBoxAnswer boxes([](const platform::MessageBoxRequest& box) {
+        std::fprintf(stderr, "bench_osc: %s\n", qPrintable(box.text));
+        return QMessageBox::Ok;
+    });
+
+    e2e::SimDaemon sim;
+    std::string error;
+    if (!sim.Start({"cb12"}, error)) {
+        std::fprintf(stderr, "bench_osc: no simulator: %s\n", error.c_str());
+        return 1;
+    }
+    TimedLink link(sim.Directory());
+    CVelk1394List list(link);
+    if (list.Count() > 0) list.GetDevice(0)->Open();
+    if (list.Count() == 0 || !list.GetDevice(0)->IsValid()) {
+        std::fprintf(stderr, "bench_osc: no interface\n");
+        return 1;
+    }
+    TConsoleForm form;
+    form.SetLookOnly(true);
+    if (!form.Setup(list.GetDevice(0), &list)) return 1;
+    QString why;
+    if (!form.StartRemote(QStringLiteral("127.0.0.1"), 0, why)) {
+        std::fprintf(stderr, "bench_osc: %s\n", qPrintable(why));
+        return 1;
+    }
+    const uint16_t port = form.Remote()->Port();
+
+    const double udp = MedianUs(UdpRoundTrips(samples));
+    const double oscWrite = MedianUs(OscToWrite(form, port, samples));
+    const double device = MedianUs(InterfaceRoundTrips(*list.GetDevice(0), samples));
+    const double desk = MedianUs(DeskToSubscriber(form, port, samples));
+
+    std::printf("%-44s %10s %10s %8s\n", "median over samples", "us", "floor us", "ratio");
+    std::printf("%-44s %10.1f %10.1f %8.2f\n", "osc gain -> interface write (udp round trip)", oscWrite,
+                udp, udp > 0 ? oscWrite / udp : 0);
+    std::printf("%-44s %10.1f %10.1f %8.2f\n", "desk change -> subscriber (interface rt)", desk, device,
+                device > 0 ? desk / device : 0);
+    std::printf("samples %d\n", samples);
+    form.close();
+    return 0;
+}

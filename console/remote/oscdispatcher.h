@@ -1,0 +1,113 @@
+// The remote control's address space over the mixer model: OSC packets in,
+// values set or asked for, and every change of the model sent to the
+// subscribed clients. Plain C++ on the model's own thread; it neither
+// receives nor sends by itself: the server hands it packets and gives it
+// the function that puts its answers on the wire. liblo is the codec.
+//
+// Addresses (numbers 1-based as printed on the desk; gains in dB, at or
+// below the fader's bottom the gain is off and reads kOffDb):
+//   /input/I/bus/B/gain f   /input/I/bus/B/fader f (0..1 of the travel)
+//   /input/I/bus/B/pan f (-1 left .. +1 right)    /input/I/bus/B/mute i
+//   /input/I/bus/B/solo i   /pipe/P/gain f  /pipe/P/mute i
+//   /bus/B/gain f  /bus/B/mute i    /input/I/name s  /pipe/P/name s
+//   /bus/B/name s  /desk/pair i     /desk/connected (asked only)
+//   /subscribe [i port]   /subscribe/meters [i port]   /unsubscribe [i port]
+//   /sync
+// A message without arguments asks for the value: the answer goes to the
+// sender at the same address.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/mixer/mixermodel.h"
+
+namespace remote {
+
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+// A client: its numeric address and UDP port.
+struct Peer {
+    std::string host;
+    uint16_t port = 0;
+    bool operator==(const Peer&) const = default;
+    std::string Text() const;
+};
+
+// What a gain at or below the fader's bottom (off) reads.
+inline constexpr float kOffDb = -128.0f;
+inline constexpr auto kSubscriptionLife = std::chrono::seconds(10);
+inline constexpr size_t kMaxSubscribers = 8;
+inline constexpr size_t kMaxMetersPerSecond = 20;
+inline constexpr auto kComplaintInterval = std::chrono::seconds(1);
+
+struct Subscriber {
+    Peer peer;
+    std::chrono::steady_clock::time_point expires;
+    bool meters = false;
+};
+
+class OscDispatcher {
+public:
+    // Puts one encoded packet on the wire to `to`.
+    using Sender = std::function<void(const Peer& to, const void* data, size_t size)>;
+    // Takes one line about input that was ignored (no newline).
+    using Complainer = std::function<void(const std::string& line)>;
+
+    // Follows `model` for the feedback; the clock decides subscription
+    // expiry, the meters' rate and the complaints' rate. Complaints go to
+    // standard error unless `complain` is given.
+    OscDispatcher(mixer::MixerModel& model, Sender send, Clock clock = nullptr,
+                  Complainer complain = nullptr);
+    OscDispatcher(const OscDispatcher&) = delete;
+    OscDispatcher& operator=(const OscDispatcher&) = delete;
+
+    // One UDP datagram from `from`: a message or a bundle of them. Anything
+    // malformed, unknown, of the wrong types or out of range is ignored
+    // with at most one complaint a second.
+    void HandlePacket(const Peer& from, const void* data, size_t size);
+
+    // After each meter poll: the reply of the poll (null: no answer). Sent
+    // to the meter subscribers, one message a poll, at most
+    // kMaxMetersPerSecond in any second.
+    void MetersPolled(const uint8_t* reply);
+
+    // Subscribers still live now, in the order they came.
+    std::vector<Subscriber> Subscribers();
+    // Ignored inputs so far, complained about or not.
+    uint64_t Ignored() const { return ignored; }
+
+    // What an address names (defined with the dispatcher).
+    struct Target;
+
+private:
+    void Dispatch(const Peer& from, const std::string& path, const char* types, void** argv);
+    bool HandleTarget(const Peer& from, const std::string& path, const Target& target,
+                      const char* types, void** argv);
+    void Subscribe(const Peer& from, const char* types, void** argv, bool meters);
+    void Unsubscribe(const Peer& from, const char* types, void** argv);
+    void Sync(const Peer& to);
+    void SendValue(const Peer& to, const Target& target);
+    void Feedback(const mixer::Change& change);
+    void Prune();
+    void Ignore(const std::string& address, const char* why);
+    std::chrono::steady_clock::time_point Now() const;
+
+    mixer::MixerModel& model;
+    Sender send;
+    Clock clock;
+    Complainer complain;
+    std::vector<Subscriber> subscribers;
+    std::deque<std::chrono::steady_clock::time_point> meterTimes;
+    std::chrono::steady_clock::time_point lastComplaint{};
+    bool complainedOnce = false;
+    uint64_t ignored = 0;
+    mixer::Subscription subscription;
+};
+
+}  // namespace remote

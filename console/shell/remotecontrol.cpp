@@ -1,0 +1,97 @@
+#include "console/shell/remotecontrol.h"
+
+#include <QMetaObject>
+#include <QSettings>
+#include <string>
+
+#include "console/shell/consoleform.h"
+
+namespace {
+
+const QString kGroup = QStringLiteral("Remote");
+const QString kPort = QStringLiteral("OscPort");
+const QString kAddress = QStringLiteral("OscAddress");
+
+QSettings Open() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velk"),
+                     QStringLiteral("Mixquill"));
+}
+
+}  // namespace
+
+RemoteSettings ReadRemoteSettings() {
+    QSettings settings = Open();
+    settings.beginGroup(kGroup);
+    RemoteSettings values;
+    bool ok = false;
+    const int port = settings.value(kPort).toString().trimmed().toInt(&ok);
+    if (ok && port > 0 && port <= 65535) values.port = uint16_t(port);
+    const QString address = settings.value(kAddress).toString().trimmed();
+    if (!address.isEmpty()) values.address = address;
+    return values;
+}
+
+void WriteRemoteSettings(const RemoteSettings& values) {
+    QSettings settings = Open();
+    settings.beginGroup(kGroup);
+    settings.setValue(kPort, int(values.port));
+    settings.setValue(kAddress, values.address);
+}
+
+RemoteControl::RemoteControl(mixer::MixerModel& model, remote::Clock clock)
+    : dispatcher(
+          model,
+          [this](const remote::Peer& to, const void* data, size_t size) { server.Send(to, data, size); },
+          std::move(clock)) {}
+
+RemoteControl::~RemoteControl() { Stop(); }
+
+bool RemoteControl::Start(const QString& address, uint16_t port, QString& error) {
+    std::string why;
+    // Runs on the server's thread: only a queued call reaches the window's.
+    const auto wake = [this] { QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection); };
+    if (server.Start(address.toStdString(), port, wake, why)) return true;
+    error = QString::fromStdString(why);
+    return false;
+}
+
+void RemoteControl::Stop() { server.Stop(); }
+
+settings::RemoteState RemoteControl::RemoteNow() {
+    settings::RemoteState state;
+    state.on = Running();
+    const RemoteSettings stored = ReadRemoteSettings();
+    state.port = Running() ? Port() : stored.port;
+    state.address = Running() ? Address() : stored.address;
+    for (const remote::Subscriber& s : Subscribers())
+        state.clients << QString::fromStdString(s.peer.Text()) +
+                             (s.meters ? QStringLiteral(" (meters)") : QString());
+    return state;
+}
+
+bool RemoteControl::ApplyRemote(bool on, const QString& address, uint16_t port, QString& error) {
+    Stop();
+    if (on && !Start(address, port, error)) return false;
+    WriteRemoteSettings({uint16_t(on ? port : 0), address});
+    return true;
+}
+
+void RemoteControl::Drain() {
+    for (const remote::Packet& packet : server.Take())
+        dispatcher.HandlePacket(packet.from, packet.bytes.data(), packet.bytes.size());
+}
+
+// ---------------------------------------------------------------- the window's side
+
+bool TConsoleForm::StartRemote(const QString& address, uint16_t port, QString& error) {
+    if (!mixer) {
+        error = QStringLiteral("no interface");
+        return false;
+    }
+    if (!remote) remote = std::make_unique<RemoteControl>(*mixer);
+    return remote->Start(address, port, error);
+}
+
+void TConsoleForm::StopRemote() {
+    if (remote) remote->Stop();
+}

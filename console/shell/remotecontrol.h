@@ -1,0 +1,55 @@
+// The remote control in the window: the OSC server's thread hands its
+// datagrams to the window's thread, where the dispatcher applies them to the
+// mixer model and sends the answers and the feedback. Off unless started:
+// by [Remote] OscPort (0 = off) and OscAddress in Mixquill.conf, by the
+// settings dialog's Remote page, or for one run by mixquill --osc.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "console/mixer/mixermodel.h"
+#include "console/remote/oscdispatcher.h"
+#include "console/remote/oscserver.h"
+#include "console/settings/remotepage.h"
+
+// What Mixquill.conf says about the remote control.
+struct RemoteSettings {
+    uint16_t port = 0;  // 0: off
+    QString address = QStringLiteral("127.0.0.1");
+};
+RemoteSettings ReadRemoteSettings();
+void WriteRemoteSettings(const RemoteSettings& settings);
+
+class RemoteControl : public QObject, public settings::IRemoteHost {
+public:
+    explicit RemoteControl(mixer::MixerModel& model, remote::Clock clock = nullptr);
+    ~RemoteControl() override;
+
+    // Listens on UDP `address`:`port`; false with `error` set when it
+    // cannot (the port in use, an address that is not this machine's).
+    bool Start(const QString& address, uint16_t port, QString& error);
+    void Stop();
+    bool Running() const { return server.Running(); }
+    uint16_t Port() const { return server.Port(); }
+    QString Address() const { return QString::fromStdString(server.Address()); }
+
+    // After each meter poll of the window.
+    void MetersPolled(const uint8_t* reply) { dispatcher.MetersPolled(reply); }
+    std::vector<remote::Subscriber> Subscribers() { return dispatcher.Subscribers(); }
+    remote::OscDispatcher& Dispatcher() { return dispatcher; }
+
+    // ---- settings::IRemoteHost: the settings dialog's Remote page. What
+    // is applied is written to Mixquill.conf for the next start.
+    settings::RemoteState RemoteNow() override;
+    bool ApplyRemote(bool on, const QString& address, uint16_t port, QString& error) override;
+
+private:
+    void Drain();
+
+    remote::OscServer server;
+    remote::OscDispatcher dispatcher;
+};

@@ -1,0 +1,200 @@
+// The remote control in the console window: real UDP on the loopback
+// address, liblo clients, the window's own event loop carrying the packets
+// to the mixer model, and the simulated interface's state checked.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+#include <functional>
+
+#include "console/controls/bmpfader.h"
+#include "console/controls/gainunits.h"
+#include "console/shell/remotecontrol.h"
+#include "platform/dialogs.h"
+#include "tests/shell/console_fixture.h"
+#include "tests/support/osc_client.h"
+#include "tests/tools/json_lite.h"
+
+namespace {
+
+using coralsim::Model;
+using testsupport::OscClient;
+
+class RemoteWindowTest : public shelltest::ConsoleTest, public testing::WithParamInterface<Model> {
+protected:
+    void SetUp() override {
+        Open(GetParam());
+        ASSERT_TRUE(setUpOk);
+        QString error;
+        ASSERT_TRUE(form->StartRemote(QStringLiteral("127.0.0.1"), 0, error)) << error.toStdString();
+        port = form->Remote()->Port();
+        ASSERT_NE(port, 0);
+        for (OscClient* c : {&first, &second}) {
+            ASSERT_TRUE(c->Ready());
+            c->To(port);
+        }
+    }
+
+    // Runs the window's events and takes the clients' messages until `done`
+    // holds, for at most five seconds.
+    bool Until(const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            first.Poll();
+            second.Poll();
+            if (done()) return true;
+        }
+        return false;
+    }
+    // Lets anything still on its way arrive.
+    void Settle() {
+        QElapsedTimer timer;
+        timer.start();
+        Until([&] { return timer.elapsed() > 300; });
+    }
+    int64_t State(const std::string& path) {
+        return testjson::IntAt(sim->Sim().StateJson(), path).value_or(-1);
+    }
+
+    uint16_t port = 0;
+    OscClient first, second;
+};
+
+TEST_P(RemoteWindowTest, AGainSentMovesTheDesksFaderAndTheInterface) {
+    first.SendFloat("/input/1/bus/1/gain", -6.0f);
+    ASSERT_TRUE(Until([&] { return State("inputs.0.monitor.0.gain") == 8408526; }))
+        << State("inputs.0.monitor.0.gain");
+    CBmpFader* fader = form->InputStrip(0).StripFader();
+    EXPECT_EQ(fader->GainDb(), -6);
+    EXPECT_EQ(fader->GainLinear(), 8408526);
+    // The engaged gang took the right strip along, as the desk's own would.
+    EXPECT_EQ(form->InputStrip(1).StripFader()->GainDb(), -6);
+}
+
+TEST_P(RemoteWindowTest, AQuestionIsAnsweredToTheSender) {
+    first.Send("/bus/2/gain");
+    ASSERT_TRUE(Until([&] { return !first.At("/bus/2/gain").empty(); }));
+    EXPECT_EQ(first.At("/bus/2/gain")[0].floats, std::vector<float>{0.0f});
+    Settle();
+    EXPECT_TRUE(second.received.empty());
+}
+
+TEST_P(RemoteWindowTest, ThePairSwitchesTheDesk) {
+    first.SendInt("/desk/pair", 3);
+    ASSERT_TRUE(Until([&] { return form->DisplayedBus() == 4; }));
+    // The strips show bus 5's mix: a change there reaches the desk's fader.
+    first.SendFloat("/input/3/bus/5/gain", -12.0f);
+    ASSERT_TRUE(Until([&] { return form->InputStrip(2).StripFader()->GainDb() == -12; }));
+}
+
+TEST_P(RemoteWindowTest, EverySubscriberSeesAMouseDragExactlyOnce) {
+    first.Send("/subscribe");
+    second.Send("/subscribe");
+    // The subscriptions are in once a question sent after them is answered.
+    first.Send("/desk/pair");
+    second.Send("/desk/pair");
+    ASSERT_TRUE(Until([&] { return !first.At("/desk/pair").empty() && !second.At("/desk/pair").empty(); }));
+
+    CBmpFader& fader = *form->InputStrip(4).StripFader();
+    const int grab = 5;
+    const int to = gain::ValueToPosition(500, 0, fader.TravelBottom()) + grab;
+    QTest::mousePress(&fader, Qt::LeftButton, Qt::NoModifier, QPoint(13, fader.Position() + grab));
+    QTest::mouseMove(&fader, QPoint(13, to));
+    QTest::mouseRelease(&fader, Qt::LeftButton, Qt::NoModifier, QPoint(13, to));
+    const int32_t shown = fader.GainLinear();
+    ASSERT_NE(shown, 16777216);
+
+    for (OscClient* c : {&first, &second})
+        ASSERT_TRUE(Until([&] { return !c->At("/input/5/bus/1/gain").empty(); }));
+    Settle();
+    for (OscClient* c : {&first, &second}) {
+        const auto gains = c->At("/input/5/bus/1/gain");
+        ASSERT_EQ(gains.size(), 1u);
+        EXPECT_NEAR(gains[0].floats[0], gain::ExactDbOfLinear(shown), 0.001);
+        EXPECT_EQ(c->At("/input/5/bus/1/fader").size(), 1u);
+        // The gang partner moved with it, and is told once too.
+        EXPECT_EQ(c->At("/input/6/bus/1/gain").size(), 1u);
+    }
+}
+
+TEST_P(RemoteWindowTest, APortInUseIsRefusedAndTheDeskRunsOn) {
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    const uint16_t taken = ntohs(addr.sin_port);
+
+    RemoteControl other(form->Mixer());
+    QString error;
+    EXPECT_FALSE(other.Start(QStringLiteral("127.0.0.1"), taken, error));
+    EXPECT_TRUE(error.contains(QString::number(taken))) << error.toStdString();
+    EXPECT_FALSE(other.Running());
+    close(s);
+
+    // The window and its own remote control go on.
+    form->MeterPing();
+    first.SendInt("/pipe/1/mute", 1);
+    ASSERT_TRUE(Until([&] { return State("pipes.0.mute") == 1; }));
+}
+
+TEST_P(RemoteWindowTest, TheRemotePageMovesItAndMixquillConfKeepsIt) {
+    RemoteControl& remote = *form->Remote();
+    // A port that was free a moment ago.
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    const uint16_t moved = ntohs(addr.sin_port);
+    close(s);
+
+    QString error;
+    ASSERT_TRUE(remote.ApplyRemote(true, QStringLiteral("127.0.0.1"), moved, error)) << error.toStdString();
+    EXPECT_EQ(remote.Port(), moved);
+    {
+        QSettings conf = home.Settings();
+        EXPECT_EQ(conf.value(QStringLiteral("Remote/OscPort")).toInt(), moved);
+        EXPECT_EQ(conf.value(QStringLiteral("Remote/OscAddress")).toString(), QStringLiteral("127.0.0.1"));
+    }
+    first.To(moved);
+    first.Send("/subscribe");
+    first.Send("/desk/connected");
+    ASSERT_TRUE(Until([&] { return !first.At("/desk/connected").empty(); }));
+    EXPECT_EQ(first.At("/desk/connected")[0].ints, std::vector<int32_t>{1});
+    const settings::RemoteState state = remote.RemoteNow();
+    EXPECT_TRUE(state.on);
+    EXPECT_EQ(state.clients, QStringList{QStringLiteral("127.0.0.1:%1").arg(first.Port())});
+
+    ASSERT_TRUE(remote.ApplyRemote(false, QStringLiteral("127.0.0.1"), moved, error));
+    EXPECT_FALSE(remote.Running());
+    EXPECT_EQ(ReadRemoteSettings().port, 0);
+}
+
+TEST_P(RemoteWindowTest, TheSettingsDialogHasTheRemotePage) {
+    bool found = false;
+    platform::ScopedDialogAnswer answer([&](QDialog& dialog) {
+        auto* pages = dialog.findChild<QTabWidget*>();
+        found = pages && pages->tabText(pages->count() - 1) == QStringLiteral("Remote");
+        dialog.reject();
+    });
+    form->SettingsButtonClick();
+    EXPECT_TRUE(found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RemoteWindowTest, testing::Values(Model::CB8, Model::CB12));
+
+}  // namespace

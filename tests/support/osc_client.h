@@ -1,0 +1,89 @@
+// An OSC client for the tests, on liblo: sends from its own UDP port (so
+// answers and feedback come back to it) and keeps every message it gets.
+// Header only; link PkgConfig::LIBLO (coralbeam_remote brings it).
+#pragma once
+
+#include <lo/lo.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class OscClient {
+public:
+    struct Received {
+        std::string path;
+        std::string types;
+        std::vector<float> floats;
+        std::vector<int32_t> ints;
+        std::vector<std::string> strings;
+    };
+
+    OscClient() : server(lo_server_new_with_proto(nullptr, LO_UDP, nullptr)) {
+        if (server) lo_server_add_method(server, nullptr, nullptr, &OscClient::Take, this);
+    }
+    ~OscClient() {
+        if (target) lo_address_free(target);
+        if (server) lo_server_free(server);
+    }
+    OscClient(const OscClient&) = delete;
+    OscClient& operator=(const OscClient&) = delete;
+
+    bool Ready() const { return server != nullptr; }
+    int Port() const { return server ? lo_server_get_port(server) : 0; }
+    void To(uint16_t port) {
+        if (target) lo_address_free(target);
+        target = lo_address_new("127.0.0.1", std::to_string(port).c_str());
+    }
+    // Sends `m` (taken) to the target from this client's port.
+    void Send(const std::string& path, lo_message m = nullptr) {
+        if (!m) m = lo_message_new();
+        lo_send_message_from(target, server, path.c_str(), m);
+        lo_message_free(m);
+    }
+    void SendFloat(const std::string& path, float f) {
+        lo_message m = lo_message_new();
+        lo_message_add_float(m, f);
+        Send(path, m);
+    }
+    void SendInt(const std::string& path, int32_t i) {
+        lo_message m = lo_message_new();
+        lo_message_add_int32(m, i);
+        Send(path, m);
+    }
+    // Takes what has arrived, without waiting.
+    void Poll() {
+        while (server && lo_server_recv_noblock(server, 0) > 0) {
+        }
+    }
+    std::vector<Received> At(const std::string& path) const {
+        std::vector<Received> found;
+        for (const Received& r : received)
+            if (r.path == path) found.push_back(r);
+        return found;
+    }
+
+    std::vector<Received> received;
+
+private:
+    static int Take(const char* path, const char* types, lo_arg** argv, int argc, lo_message,
+                    void* self) {
+        Received r{path, types ? types : "", {}, {}, {}};
+        for (int i = 0; i < argc; ++i) switch (r.types[size_t(i)]) {
+                case 'f': r.floats.push_back(argv[i]->f); break;
+                case 'i': r.ints.push_back(argv[i]->i); break;
+                case 's': r.strings.push_back(&argv[i]->s); break;
+            }
+        static_cast<OscClient*>(self)->received.push_back(std::move(r));
+        return 0;
+    }
+
+    lo_server server;
+    lo_address target = nullptr;
+};
+
+}  // namespace testsupport
