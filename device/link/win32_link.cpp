@@ -67,7 +67,8 @@ public:
         if (index < 0) return false;
         SP_DEVICE_INTERFACE_DATA data{};
         data.cbSize = sizeof(SP_DEVICE_INTERFACE_DATA);  // 28 in a 32-bit process
-        if (api.EnumInterface(set, DriverInterfaceClass(), DWORD(index), &data) != TRUE) return false;
+        if (api.EnumInterface(set, DriverInterfaceClass(), DWORD(index), &data) != TRUE)
+            return false;
         return ReadPath(data, path);
     }
 

@@ -72,7 +72,8 @@ BOOL FakeWin32Api::EnumInterface(HDEVINFO set, const GUID& guid, DWORD index,
                                  SP_DEVICE_INTERFACE_DATA* data) {
     std::lock_guard lock(mutex);
     auto it = lists.find(set);
-    if (it == lists.end()) return Misuse("SetupDiEnumDeviceInterfaces: unknown set", ERROR_INVALID_HANDLE);
+    if (it == lists.end())
+        return Misuse("SetupDiEnumDeviceInterfaces: unknown set", ERROR_INVALID_HANDLE);
     if (!data || data->cbSize != sizeof(SP_DEVICE_INTERFACE_DATA))
         return Misuse("SetupDiEnumDeviceInterfaces: record size", ERROR_INVALID_USER_BUFFER);
     if (index >= it->second.paths.size()) {
@@ -99,7 +100,9 @@ BOOL FakeWin32Api::InterfaceDetail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* data,
         DWORD(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) + path.size() + 1);
     if (required) *required = needed;
     if (!detail || size < needed) {
-        if (detail && size == 0) return Misuse("SetupDiGetDeviceInterfaceDetail: record without size", ERROR_INVALID_PARAMETER);
+        if (detail && size == 0)
+            return Misuse("SetupDiGetDeviceInterfaceDetail: record without size",
+                          ERROR_INVALID_PARAMETER);
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
@@ -112,7 +115,8 @@ BOOL FakeWin32Api::InterfaceDetail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* data,
 BOOL FakeWin32Api::DestroyList(HDEVINFO set) {
     std::lock_guard lock(mutex);
     if (lists.erase(set) == 0)
-        return Misuse("SetupDiDestroyDeviceInfoList: unknown or destroyed set", ERROR_INVALID_HANDLE);
+        return Misuse("SetupDiDestroyDeviceInfoList: unknown or destroyed set",
+                      ERROR_INVALID_HANDLE);
     return TRUE;
 }
 
@@ -144,7 +148,9 @@ BOOL FakeWin32Api::IoControl(HANDLE handle, DWORD code, void* in, DWORD inLength
         auto it = handles.find(handle);
         if (it == handles.end())
             return Misuse("DeviceIoControl: unknown or closed handle", ERROR_INVALID_HANDLE);
-        if (!returned) return Misuse("DeviceIoControl: no count for a synchronous call", ERROR_INVALID_PARAMETER);
+        if (!returned)
+            return Misuse("DeviceIoControl: no count for a synchronous call",
+                          ERROR_INVALID_PARAMETER);
         target = it->second;
         fail.swap(failNext);
         shorten.swap(shortenNext);
@@ -173,7 +179,8 @@ BOOL FakeWin32Api::Close(HANDLE handle) {
     std::shared_ptr<driver::Handle> closing;
     std::lock_guard lock(mutex);
     auto it = handles.find(handle);
-    if (it == handles.end()) return Misuse("CloseHandle: unknown or closed handle", ERROR_INVALID_HANDLE);
+    if (it == handles.end())
+        return Misuse("CloseHandle: unknown or closed handle", ERROR_INVALID_HANDLE);
     closing = std::move(it->second);
     handles.erase(it);
     return TRUE;

@@ -33,7 +33,8 @@ private:
     struct Pattern : driver::Handle {
         bool IoControl(uint32_t, const void*, uint32_t, void* out, uint32_t outLength,
                        uint32_t& bytesReturned) override {
-            for (uint32_t i = 0; i < outLength; ++i) static_cast<uint8_t*>(out)[i] = uint8_t(0xA0 + i);
+            auto* bytes = static_cast<uint8_t*>(out);
+            for (uint32_t i = 0; i < outLength; ++i) bytes[i] = uint8_t(0xA0 + i);
             bytesReturned = outLength;
             return true;
         }

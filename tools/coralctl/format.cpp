@@ -78,8 +78,11 @@ std::string FormatFlags(uint32_t flags) {
 
 std::string FormatClockSources(uint32_t mask) {
     std::string text;
-    for (int i = 0; i < wire::kClockSourceCount; ++i)
-        if (mask & (1u << i)) text += (text.empty() ? "" : " ") + std::string(wire::kClockSourceNames[i]);
+    for (int i = 0; i < wire::kClockSourceCount; ++i) {
+        if (!(mask & (1u << i))) continue;
+        if (!text.empty()) text += ' ';
+        text += wire::kClockSourceNames[i];
+    }
     return text.empty() ? "none" : text;
 }
 
