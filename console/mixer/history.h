@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "console/mixer/mixermodel.h"
+#include "console/sessions/sessionrecord.h"
 
 namespace mixer {
 
@@ -63,6 +64,13 @@ public:
     // interface past the model), added to the open gesture's step, or as a
     // step of its own when none is open.
     void AddToGesture(const Step& entries);
+
+    // What a session load wrote to the interface past the model: every cell
+    // and nominal level of the model whose value differs between the
+    // record captured before the load and the record loaded. Names and
+    // gangs reach the model and are kept as they change.
+    static Step SessionChanges(const session::Record& before, const session::Record& loaded,
+                               const ModelInfo& model);
 
     bool CanUndo() const { return !undoSteps.empty(); }
     bool CanRedo() const { return !redoSteps.empty(); }
