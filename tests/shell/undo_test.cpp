@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QFile>
+#include <QWheelEvent>
 
 #include "console/sessions/sessionfiles.h"
 #include "console/sessions/sessionrecord.h"
@@ -149,6 +150,39 @@ TEST_F(ConsoleTest, AChangeFromElsewhereIsNotUndone) {
     QTest::keyClick(&console, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(State(*sim, "inputs.0.monitor.0.gain"), unity);
     EXPECT_EQ(State(*sim, "inputs.1.monitor.0.pan"), 40);
+    EXPECT_FALSE(console.History().CanUndo());
+}
+
+// Wheel ticks less than 500 ms apart are one gesture; a pause of 500 ms
+// or more, or another press, starts the next. The changes stand for what a
+// control does on each tick.
+TEST_F(ConsoleTest, WheelTicksCloseTogetherAreOneStep) {
+    TConsoleForm& console = Open(coralsim::Model::CB8);
+    int64_t now = 1000;
+    console.SetGestureClock([&] { return now; });
+    const mixer::Cell cell{mixer::Param::BusGain, 0, 0};
+    const int64_t unity = State(*sim, "busses.0.gain");
+    auto tick = [&](int64_t at, int32_t gain) {
+        now = at;
+        QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(console.MasterSection()->faders[0], &wheel);
+        console.Mixer().Write(cell, gain);
+    };
+    struct Step {
+        int64_t at;
+        int32_t gain;
+    };
+    // Ticks 300 and 499 ms apart, then 501 ms later two ticks 499 ms apart,
+    // then a press on the desk and a tick right after it: three steps.
+    for (const Step& s : {Step{1000, 100}, {1300, 200}, {1799, 300}, {2300, 400}, {2799, 500}})
+        tick(s.at, s.gain);
+    QTest::mouseClick(&console, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    tick(2800, 600);
+    for (int64_t expected : {int64_t(500), int64_t(300), unity}) {
+        QTest::keyClick(&console, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(State(*sim, "busses.0.gain"), expected);
+    }
     EXPECT_FALSE(console.History().CanUndo());
 }
 
