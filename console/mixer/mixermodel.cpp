@@ -176,7 +176,7 @@ bool MixerModel::Known(const Cell& cell) const {
     return slot && slot->known;
 }
 
-void MixerModel::Keep(const Cell& cell, int32_t value) {
+void MixerModel::Keep(const Cell& cell, int32_t value, bool readBack) {
     Slot* slot = SlotOf(cell);
     if (!slot) return;
     if (slot->known && slot->value == value) return;
@@ -186,6 +186,7 @@ void MixerModel::Keep(const Cell& cell, int32_t value) {
     change.value = value;
     change.hadPrevious = slot->known;
     change.previous = slot->value;
+    change.readBack = readBack;
     slot->value = value;
     slot->known = true;
     Announce(change);
@@ -197,7 +198,7 @@ int32_t MixerModel::Read(const Cell& cell) {
     int32_t value = 0;
     ReadCell(*device, cell, value);
     if (IsSwitch(cell.param)) value = value != 0 ? 1 : 0;
-    Keep(cell, value);
+    Keep(cell, value, true);
     return value;
 }
 
@@ -207,7 +208,7 @@ bool MixerModel::Refresh(const Cell& cell) {
     if (!ReadCell(*device, cell, value)) return false;
     if (IsSwitch(cell.param)) value = value != 0 ? 1 : 0;
     OriginScope scope(*this, Origin::Refresh);
-    Keep(cell, value);
+    Keep(cell, value, true);
     return true;
 }
 
@@ -430,7 +431,7 @@ void MixerModel::ChangeFlag(uint32_t flag, bool on) {
         device->ClearFlags(flag);
 }
 
-void MixerModel::KeepNominal(bool output, int channel, int32_t level) {
+void MixerModel::KeepNominal(bool output, int channel, int32_t level, bool readBack) {
     if (channel < 0 || channel >= kMaxChannels) return;
     Slot& slot = nominals[output ? 1 : 0][size_t(channel)];
     if (slot.known && slot.value == level) return;
@@ -440,6 +441,7 @@ void MixerModel::KeepNominal(bool output, int channel, int32_t level) {
     change.value = level;
     change.hadPrevious = slot.known;
     change.previous = slot.value;
+    change.readBack = readBack;
     slot = {level, true};
     Announce(change);
 }
@@ -452,14 +454,14 @@ int32_t MixerModel::Nominal(bool output, int channel) const {
 bool MixerModel::GetInputNominal(int input, int32_t& level) {
     if (!Sends()) return false;
     const bool ok = device->GetInputNominal(input, level);
-    if (ok) KeepNominal(false, input, level);
+    if (ok) KeepNominal(false, input, level, true);
     return ok;
 }
 
 bool MixerModel::GetOutputNominal(int output, int32_t& level) {
     if (!Sends()) return false;
     const bool ok = device->GetOutputNominal(output, level);
-    if (ok) KeepNominal(true, output, level);
+    if (ok) KeepNominal(true, output, level, true);
     return ok;
 }
 

@@ -99,6 +99,9 @@ struct Change {
     int32_t previous = 0;
     int32_t previous2 = 0;
     std::string previousName;
+    // Kept from what the interface answered to a read, not from a write:
+    // the value the interface already had.
+    bool readBack = false;
 };
 
 using Listener = std::function<void(const Change&)>;
@@ -268,11 +271,11 @@ private:
     };
     Slot* SlotOf(const Cell& cell);
     const Slot* SlotOf(const Cell& cell) const;
-    void Keep(const Cell& cell, int32_t value);
+    void Keep(const Cell& cell, int32_t value, bool readBack = false);
     void Announce(Change change);
     bool Sends() const { return device && online; }
     void Tell(Change::Kind kind, int32_t value = 0, int index = 0);
-    void KeepNominal(bool output, int channel, int32_t level);
+    void KeepNominal(bool output, int channel, int32_t level, bool readBack = false);
     void KeepClock(int32_t source, int32_t rate);
     char* NameSlot(NameKind kind, int index);
     std::vector<uint8_t>* GangMemory(GangOwner owner, int strip);

@@ -78,6 +78,11 @@ bool TConsoleForm::Setup(CVelk1394* dev, CVelk1394List*) {
     sessionFiles = std::make_unique<TSessionFiles>(*this, *device, mixer->Model(), modelCode,
                                                    *mixer, sessionRecord);
     sessionFiles->SetProgramsFolder(programsFolder);
+    // A load is one step: the values it wrote past the model, with the
+    // names and gangs it gave the model in the same gesture.
+    sessionFiles->SetLoadObserver([this](const session::Record& before, const session::Record& loaded) {
+        history->AddToGesture(mixer::History::SessionChanges(before, loaded, model));
+    });
     // The console's copy of the flag word starts as the interface's own, so
     // a session stored before the settings dialog was opened keeps the
     // interface's digital format.
@@ -116,6 +121,7 @@ bool TConsoleForm::SelectModel(CVelk1394* dev) {
     layout = &LayoutForModel(modelCode);
     mixer = std::make_unique<mixer::MixerModel>(device, model);
     mixer->SetWindow(this);
+    history = std::make_unique<mixer::History>(*mixer);
     UpdateCaption();
     return true;
 }
@@ -269,7 +275,12 @@ void TConsoleForm::LoadButtonClick() {
         ShowOfflineRefusal(QStringLiteral("The interface did not answer: no session was loaded."));
         return;
     }
-    sessionFiles->LoadButtonClick();
+    history->BeginGesture();
+    {
+        mixer::MixerModel::OriginScope scope(*mixer, mixer::Origin::Session);
+        sessionFiles->LoadButtonClick();
+    }
+    history->EndGesture();
 }
 
 void TConsoleForm::SaveButtonClick() {

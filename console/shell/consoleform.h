@@ -8,7 +8,7 @@
 //   consolepaint.cpp    painting the background and the three lamps
 //   meterping.cpp       the 50 ms meter poll and the read-back of the displayed pair
 //   connection.cpp      offline after failed polls, looking for the interface, reconnecting
-//   keys.cpp            keys and the displayed bus pair
+//   keys.cpp            keys, the displayed bus pair, undo and redo by gesture
 //   consolesession.cpp  the session routines' messages and caption
 //   consoleclose.cpp    closing
 //   remotecontrol.cpp   the OSC remote control
@@ -20,10 +20,12 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "console/controls/consolehost.h"
+#include "console/mixer/history.h"
 #include "console/mixer/mixermodel.h"
 #include "console/model/modeltable.h"
 #include "console/sessions/sessionrecord.h"
@@ -110,6 +112,19 @@ public:
     void StopRemote();
     RemoteControl* Remote() const { return remote.get(); }
 
+    // ---- undo and redo (keys.cpp)
+    // The steps of the desk's changes: each press, key or wheel movement of
+    // the console or its dialogs opens a gesture that lasts until the next
+    // one; wheel ticks less than kWheelGestureMs apart are one gesture.
+    static constexpr int64_t kWheelGestureMs = 500;
+    mixer::History& History() const { return *history; }
+    // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y); false when there was nothing to
+    // take back or again, or the desk is offline.
+    bool Undo();
+    bool Redo();
+    // The clock of the wheel gestures, in ms; a test's stands still.
+    void SetGestureClock(std::function<int64_t()> clock) { gestureClock = std::move(clock); }
+
     // ---- the window's own handlers
     void MeterPing();
     // A key seen before the focused control; true when the window took it.
@@ -175,6 +190,10 @@ private:
     // A box that says why a session command did nothing.
     void ShowOfflineRefusal(const QString& text);
 
+    // ---- gestures (keys.cpp)
+    void TrackGesture(const QEvent& event);
+    bool UndoKey(int key, Qt::KeyboardModifiers modifiers);
+
     CVelk1394* device = nullptr;
     uint32_t modelCode = 0;
     ModelInfo model{};
@@ -203,6 +222,11 @@ private:
     std::unique_ptr<mixer::MixerModel> mixer;
     // After the model: it goes first, with its subscription to the model.
     std::unique_ptr<RemoteControl> remote;
+
+    std::unique_ptr<mixer::History> history;
+    std::function<int64_t()> gestureClock;
+    bool wheelGesture = false;
+    int64_t lastWheelMs = 0;
     session::Record sessionRecord{};
     std::unique_ptr<TSessionFiles> sessionFiles;
     bool lookOnly = false;

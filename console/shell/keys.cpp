@@ -1,9 +1,18 @@
 // Keys seen by the window before the focused control, and the displayed
 // bus pair: Tab and Shift+Tab move the focus, F1 to F12 show a pair, 'A'
 // keeps the window on top, 'F' saves the current session again (into the
-// interface's flash when it came from there), Alt+F4 closes. Offline, the
-// desk keeps its pair and saves nothing.
+// interface's flash when it came from there), Alt+F4 closes, Ctrl+Z undoes
+// the last step of the mix and Ctrl+Shift+Z or Ctrl+Y does it again.
+// Offline, the desk keeps its pair, saves nothing and undoes nothing.
+//
+// The steps are the user's gestures: a press (a click, a drag until the
+// release, a double click that opens a dialog), a key, or a wheel movement
+// whose ticks come less than kWheelGestureMs apart, in the desk or in any
+// of its dialogs. A gesture lasts until the next one begins, so whatever
+// the control does on its release or its dialog's OK joins it; undo closes
+// the open one first.
 #include <QKeyEvent>
+#include <chrono>
 
 #include "console/controls/bmptabbar.h"
 #include "console/sessions/flashsession.h"
@@ -68,11 +77,59 @@ bool TConsoleForm::FormKeyDown(int key) {
     return false;
 }
 
+void TConsoleForm::TrackGesture(const QEvent& event) {
+    if (!history) return;
+    switch (event.type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            wheelGesture = false;
+            break;
+        case QEvent::Wheel: {
+            const int64_t now =
+                gestureClock ? gestureClock()
+                             : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+            const bool goesOn = wheelGesture && now - lastWheelMs < kWheelGestureMs;
+            wheelGesture = true;
+            lastWheelMs = now;
+            if (goesOn) return;
+            break;
+        }
+        default: return;
+    }
+    history->EndGesture();
+    history->BeginGesture();
+}
+
+bool TConsoleForm::Undo() { return history && history->Undo(); }
+
+bool TConsoleForm::Redo() { return history && history->Redo(); }
+
+bool TConsoleForm::UndoKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (!modifiers.testFlag(Qt::ControlModifier)) return false;
+    if (key == Qt::Key_Z && !modifiers.testFlag(Qt::ShiftModifier)) {
+        Undo();
+        return true;
+    }
+    if (key == Qt::Key_Z || key == Qt::Key_Y) {
+        Redo();
+        return true;
+    }
+    return false;
+}
+
 // Every key of the desk comes here first, whichever control has the focus;
-// dialogs the desk opens keep their own keys.
+// dialogs the desk opens keep their own keys. Presses, keys and wheel ticks
+// anywhere in the program mark the gestures.
 bool TConsoleForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || closed) return false;
+    if (closed) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this) return false;
-    return FormKeyDown(static_cast<QKeyEvent*>(event)->key());
+    if (!widget) return false;
+    TrackGesture(*event);
+    if (event->type() != QEvent::KeyPress || widget->window() != this) return false;
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    if (UndoKey(keyEvent->key(), keyEvent->modifiers() | platform::HeldModifiers())) return true;
+    return FormKeyDown(keyEvent->key());
 }
