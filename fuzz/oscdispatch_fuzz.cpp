@@ -43,7 +43,6 @@ struct Rig : mixer::IDeskWindow {
         lo_message_free(m);
     }
 
-    void SelectBus(uint16_t bus) override { model.SetDisplayedBus(bus); }
     void ShowBadCrc() override {}
     void UpdateCaption() override {}
 

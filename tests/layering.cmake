@@ -7,6 +7,8 @@
 # settings, sessions, the mixer model, the model table and the tools take
 # what they need from console/model/ and console/mixer/. The model table and
 # the mixer model are plain C++, and so is the remote control's dispatcher.
+# The engine (console/engine) sits under every face and includes none of
+# them; it and the headless runner use no widget.
 
 set(failures "")
 
@@ -28,13 +30,20 @@ foreach(ext h cpp)
   check("device/*.${ext}" "Q[A-Za-z]*[\">]|qt" "device/ is plain C++")
   check("flashupdate/flashthread.${ext}" "flashupdate/mainform|flashupdate/cprogbar|Q[A-Za-z]*(Widget|Label|Button)"
         "the worker reaches its window only through the update sink")
-  foreach(room controls strips settings sessions mixer model artwork remote)
+  foreach(room controls strips settings sessions mixer model artwork remote engine headless units)
     check("console/${room}/*.${ext}" "console/shell/" "the window is above console/${room}")
   endforeach()
   check("tools/*.${ext}" "console/shell/" "the tools use console/model, not the window")
   check("console/model/*.${ext}" "Q[A-Za-z]*[\">]|console/(controls|strips|mixer|sessions|settings)" "the model table is plain data")
   check("console/remote/*.${ext}" "Q[A-Za-z]*[\">]|console/(strips|settings)" "the remote control's dispatcher and server are plain C++ (the fuzz build has no Qt)")
-  check("console/mixer/*.${ext}" "Q[A-Za-z]*[\">]|console/(controls|strips|settings)" "the mixer model is plain C++ below the views")
+  check("console/mixer/*.${ext}" "Q[A-Za-z]*[\">]|console/(controls|strips|settings|engine|headless)" "the mixer model is plain C++ below the views")
+  check("console/units/*.${ext}" "Q[A-Za-z]*[\">]|<Qt|console/(controls|strips|settings|mixer|engine|remote)"
+        "the numbers are plain C++ under every room that uses them")
+  # The engine is below every face: no widget, and no room of a face.
+  check("console/engine/*.${ext}" "Q[A-Za-z]*(Widget|Dialog|Application|Painter|Image|Pixmap|Label|Button)[\">]|QtWidgets|QtGui|console/(controls|strips|settings|headless|artwork)|platform/"
+        "the engine runs with no window: QtCore at most, no face above it")
+  check("console/headless/*.${ext}" "Q[A-Za-z]*(Widget|Dialog|Painter|Image|Pixmap|Label|Button)[\">]|QApplication|QGuiApplication|QtWidgets|QtGui|console/(controls|strips|settings|artwork)|platform/"
+        "mixquill --headless has no display")
 endforeach()
 
 if(failures)

@@ -23,7 +23,6 @@ public:
     void SelectBus(uint16_t) override {}
     CBmpTabBar* TabBar() override { return nullptr; }
     int32_t SoloCount() const override { return 0; }
-    void ChangeSoloCount(int32_t) override {}
     void GiveFocus(QWidget&) override {}
     void SettingsButtonClick() override {}
     void LoadButtonClick() override {}

@@ -6,7 +6,9 @@
 // start plus as many bare Unix-socket round trips as the console made
 // requests, the round trip measured in the same run too. The idle CPU is
 // measured twice: with the read-back of the displayed pair running, as
-// users run it, and with it turned off.
+// users run it, and with it turned off. The headless engine (mixquill
+// --headless) on the same CB12, against a minimal QCoreApplication: its
+// resident memory and its CPU while polling.
 //
 //   bench_console [--samples N] [--seconds S]
 //
@@ -34,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+#include "console/engine/engine.h"
+#include "console/headless/headless.h"
 #include "console/shell/consoleform.h"
 #include "console/shell/startup.h"
 #include "device/link/socket_link.h"
@@ -193,6 +197,21 @@ int ChildMinimal(int argc, char** argv, int64_t spawned, int seconds) {
     return QApplication::exec();
 }
 
+// The engine as mixquill --headless runs it, reported once it polls.
+int ChildHeadless(int argc, char** argv, int64_t spawned, int seconds) {
+    QCoreApplication app(argc, argv);
+    CountingLink link;
+    HeadlessOptions options;
+    options.onStarted = [&](engine::Engine&) { Report(spawned, seconds, {}); };
+    return RunHeadless(link, options);
+}
+
+int ChildCore(int argc, char** argv, int64_t spawned, int seconds) {
+    QCoreApplication app(argc, argv);
+    QTimer::singleShot(0, [&] { Report(spawned, seconds, {}); });
+    return QCoreApplication::exec();
+}
+
 // ---------------------------------------------------------------- parent
 
 struct Sample {
@@ -285,9 +304,12 @@ int Parent(const std::string& self, int samples, int seconds) {
         minimalRss.push_back(double(m.rssKb));
         if (i == 0) consoleLoad.requests = c.requests;
     }
+    Sample headlessLoad, coreLoad;
     if (!RunChild(self, "--child-console", seconds, env, consoleLoad) ||
         !RunChild(self, "--child-console-norefresh", seconds, env, noRefreshLoad) ||
-        !RunChild(self, "--child-minimal", seconds, env, minimalLoad))
+        !RunChild(self, "--child-minimal", seconds, env, minimalLoad) ||
+        !RunChild(self, "--child-headless", seconds, env, headlessLoad) ||
+        !RunChild(self, "--child-core", seconds, env, coreLoad))
         return 1;
     const double roundTripNs = BareRoundTripNs();
     if (roundTripNs <= 0) {
@@ -319,6 +341,11 @@ int Parent(const std::string& self, int samples, int seconds) {
     std::printf("resident memory at the first paint, median of %d: console %.0f kB, minimal window "
                 "%.0f kB, ratio %.2f\n",
                 samples, Median(consoleRss), Median(minimalRss), Median(consoleRss) / Median(minimalRss));
+    std::printf("headless engine on the CB12, %d s of polling: CPU %.2f%% of one core, minimal "
+                "QCoreApplication %.2f%%; resident memory %ld kB, minimal QCoreApplication %ld kB, "
+                "ratio %.2f\n",
+                seconds, 100.0 * headlessLoad.cpu / seconds, 100.0 * coreLoad.cpu / seconds,
+                headlessLoad.rssKb, coreLoad.rssKb, double(headlessLoad.rssKb) / double(coreLoad.rssKb));
     return 0;
 }
 
@@ -331,6 +358,10 @@ int main(int argc, char** argv) {
         return ChildConsole(argc, argv, std::atoll(argv[2]), std::atoi(argv[3]), false);
     if (argc >= 4 && std::strcmp(argv[1], "--child-minimal") == 0)
         return ChildMinimal(argc, argv, std::atoll(argv[2]), std::atoi(argv[3]));
+    if (argc >= 4 && std::strcmp(argv[1], "--child-headless") == 0)
+        return ChildHeadless(argc, argv, std::atoll(argv[2]), std::atoi(argv[3]));
+    if (argc >= 4 && std::strcmp(argv[1], "--child-core") == 0)
+        return ChildCore(argc, argv, std::atoll(argv[2]), std::atoi(argv[3]));
     int samples = 9, seconds = 10;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--samples") == 0) samples = std::max(1, std::atoi(argv[i + 1]));

@@ -35,7 +35,7 @@
 
 #include "console/controls/bmpfader.h"
 #include "console/shell/consoleform.h"
-#include "console/shell/remotecontrol.h"
+#include "console/engine/remotecontrol.h"
 #include "device/link/socket_link.h"
 #include "device/velk1394.h"
 #include "device/wire.h"

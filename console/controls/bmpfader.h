@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "console/controls/gainunits.h"
+#include "console/units/gainunits.h"
 
 class IConsoleHost;
 class TFaderReadout;

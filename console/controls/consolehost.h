@@ -19,10 +19,9 @@ public:
     // The tab bar whose selected tab marks the displayed pair, or null.
     virtual CBmpTabBar* TabBar() = 0;
 
-    // The number of monitor solos that are on; the solo lamp blinks while
-    // it is above zero.
+    // The number of monitor solos that are on, as the mixer model counts
+    // them; the solo lamp blinks while it is above zero.
     virtual int32_t SoloCount() const = 0;
-    virtual void ChangeSoloCount(int32_t delta) = 0;
 
     // Gives a control the keyboard focus when a drag on it begins.
     virtual void GiveFocus(QWidget& control) = 0;

@@ -1,7 +1,7 @@
 #include "console/controls/panreadout.h"
 
 #include "console/controls/artwork.h"
-#include "console/controls/panmath.h"
+#include "console/units/panmath.h"
 
 TPanReadout::TPanReadout(QWidget* owner) : QLabel(owner) {
     setAlignment(Qt::AlignCenter);

@@ -5,7 +5,7 @@
 
 #include "console/controls/accessible.h"
 #include "console/controls/artwork.h"
-#include "console/controls/metertables.h"
+#include "console/units/metertables.h"
 #include "platform/bitmaps.h"
 
 CPeakMeter::CPeakMeter(QWidget* owner)

@@ -22,7 +22,6 @@ void TSolo::HookChangesToDriver() {
 
 void TSolo::SoloChange() {
     ButtonOnClick();
-    host.ChangeSoloCount(down ? 1 : -1);
     SetSoloDriver(down ? 1 : 0);
 }
 

@@ -7,7 +7,7 @@
 #include "console/controls/artwork.h"
 #include "console/controls/bmptabbar.h"
 #include "console/controls/consolehost.h"
-#include "console/controls/metertables.h"
+#include "console/units/metertables.h"
 #include "platform/bitmaps.h"
 
 CTinyMeter::CTinyMeter(QWidget* owner, IConsoleHost& h, int32_t pair)

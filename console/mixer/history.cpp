@@ -90,16 +90,6 @@ void History::EndGesture() {
     PushStep(std::move(step));
 }
 
-void History::AddToGesture(const Step& entries) {
-    if (depth > 0) {
-        for (const Entry& entry : entries) Add(entry, open);
-        return;
-    }
-    Step step;
-    for (const Entry& entry : entries) Add(entry, step);
-    PushStep(std::move(step));
-}
-
 void History::PushStep(Step step) {
     std::erase_if(step, [](const Entry& e) { return e.Unchanged(); });
     if (step.empty()) return;
@@ -132,12 +122,6 @@ void History::Apply(const Entry& entry, bool forward) {
     switch (entry.kind) {
         case Change::Kind::Cell: {
             model.Write(entry.cell, value);
-            // The solo lamp counts the solos of the even bus of each pair,
-            // as the solo buttons do.
-            const int32_t from = forward ? entry.before : entry.after;
-            if (entry.cell.param == Param::MonitorSolo && entry.cell.bus % 2 == 0 &&
-                entry.hadBefore && (from != 0) != (value != 0))
-                model.ChangeSoloCount(value != 0 ? 1 : -1);
             return;
         }
         case Change::Kind::Name:
@@ -153,63 +137,6 @@ void History::Apply(const Entry& entry, bool forward) {
     }
 }
 
-History::Step History::SessionChanges(const session::Record& before,
-                                      const session::Record& loaded, const ModelInfo& info) {
-    using namespace session;
-    const Counts n = CountsOf(info);
-    Step step;
-    auto cell = [&](Param param, int channel, int bus, int32_t was, int32_t now) {
-        if (was == now) return;
-        Entry e;
-        e.kind = Change::Kind::Cell;
-        e.cell = {param, uint16_t(channel), uint16_t(bus)};
-        e.hadBefore = true;
-        e.before = was;
-        e.after = now;
-        step.push_back(e);
-    };
-    // The record keeps a nominal level's low byte; the interface takes the
-    // signed number back.
-    auto nominal = [&](Change::Kind kind, int channel, size_t at) {
-        const auto was = int32_t(int8_t(before.Byte(at)));
-        const auto now = int32_t(int8_t(loaded.Byte(at)));
-        if (was == now) return;
-        Entry e;
-        e.kind = kind;
-        e.index = channel;
-        e.hadBefore = true;
-        e.before = was;
-        e.after = now;
-        step.push_back(e);
-    };
-    // In the order the load writes them.
-    for (int i = 0; i < n.inputs; ++i)
-        nominal(Change::Kind::InputNominal, i, InputEntry(i) + input::kNominal);
-    for (int i = 0; i < n.inputs; ++i)
-        for (int j = 0; j < n.outputs; ++j) {
-            const size_t at = MonitorCell(i, j);
-            cell(Param::MonitorGain, i, j, before.Int(at + cell::kGain), loaded.Int(at + cell::kGain));
-            cell(Param::MonitorPan, i, j, before.Byte(at + cell::kPan), loaded.Byte(at + cell::kPan));
-            cell(Param::MonitorSolo, i, j, before.Byte(at + cell::kSolo) != 0,
-                 loaded.Byte(at + cell::kSolo) != 0);
-            cell(Param::MonitorMute, i, j, before.Byte(at + cell::kMute) != 0,
-                 loaded.Byte(at + cell::kMute) != 0);
-        }
-    for (int p = 0; p < n.outputs; ++p) {
-        const size_t at = PipeEntry(p);
-        cell(Param::PipeGain, p, 0, before.Int(at + pipe::kGain), loaded.Int(at + pipe::kGain));
-        cell(Param::PipeMute, p, 0, before.Byte(at + pipe::kMute) != 0,
-             loaded.Byte(at + pipe::kMute) != 0);
-    }
-    for (int b = 0; b < n.outputs; ++b) {
-        const size_t at = BusEntry(b);
-        cell(Param::BusGain, b, 0, before.Int(at + bus::kGain), loaded.Int(at + bus::kGain));
-        cell(Param::BusMute, b, 0, before.Byte(at + bus::kMute) != 0,
-             loaded.Byte(at + bus::kMute) != 0);
-        nominal(Change::Kind::OutputNominal, b, at + bus::kNominal);
-    }
-    return step;
-}
 
 bool History::Undo() {
     if (undoSteps.empty() || !model.Online() || !model.Device()) return false;

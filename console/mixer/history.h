@@ -2,7 +2,7 @@
 // the mixer model and keeps, step by step, what the desk and the session
 // routines changed: cells, names, gangs and nominal levels. A step is one
 // gesture (a drag from press to release, a click, a wheel movement, a
-// session load): every change made while a gesture is open joins it, each
+// session load, which the model announces value by value): every change made while a gesture is open joins it, each
 // value once, with the value it replaced first and the value it got last.
 //
 // Not kept: changes outside a gesture, values read back from the interface,
@@ -59,18 +59,6 @@ public:
     void BeginGesture();
     void EndGesture();
     bool GestureOpen() const { return depth > 0; }
-
-    // A step made elsewhere (a session load's writes, which go to the
-    // interface past the model), added to the open gesture's step, or as a
-    // step of its own when none is open.
-    void AddToGesture(const Step& entries);
-
-    // What a session load wrote to the interface past the model: every cell
-    // and nominal level of the model whose value differs between the
-    // record captured before the load and the record loaded. Names and
-    // gangs reach the model and are kept as they change.
-    static Step SessionChanges(const session::Record& before, const session::Record& loaded,
-                               const ModelInfo& model);
 
     bool CanUndo() const { return !undoSteps.empty(); }
     bool CanRedo() const { return !redoSteps.empty(); }

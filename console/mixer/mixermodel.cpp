@@ -177,19 +177,54 @@ bool MixerModel::Known(const Cell& cell) const {
 }
 
 void MixerModel::Keep(const Cell& cell, int32_t value, bool readBack) {
+    const Slot* slot = SlotOf(cell);
+    if (!slot) return;
+    KeepChange(cell, value, readBack, slot->known, slot->value);
+}
+
+void MixerModel::KeepLoaded(const Cell& cell, int32_t value, bool hadBefore, int32_t before) {
     Slot* slot = SlotOf(cell);
     if (!slot) return;
-    if (slot->known && slot->value == value) return;
+    // Unchanged by the load: nothing to take back or to show. The capture
+    // before it read the value, so it is known from now on.
+    if (hadBefore && before == value && (!slot->known || slot->value == value)) {
+        if (!slot->known) {
+            const bool wasOn = false;
+            *slot = {value, true};
+            CountSolo(cell, wasOn, value != 0);
+        }
+        return;
+    }
+    if (slot->known && slot->value == value && !hadBefore) return;
+    KeepChange(cell, value, false, hadBefore, before);
+}
+
+void MixerModel::KeepChange(const Cell& cell, int32_t value, bool readBack, bool hadBefore,
+                            int32_t before) {
+    Slot* slot = SlotOf(cell);
+    if (slot->known && slot->value == value && hadBefore == slot->known && before == slot->value)
+        return;
+    const bool wasOn = slot->known && slot->value != 0;
     Change change;
     change.kind = Change::Kind::Cell;
     change.cell = cell;
     change.value = value;
-    change.hadPrevious = slot->known;
-    change.previous = slot->value;
+    change.hadPrevious = hadBefore;
+    change.previous = before;
     change.readBack = readBack;
     slot->value = value;
     slot->known = true;
     Announce(change);
+    CountSolo(cell, wasOn, value != 0);
+}
+
+// One solo per input and bus pair: the even bus's, of an input and a bus
+// the model has.
+void MixerModel::CountSolo(const Cell& cell, bool wasOn, bool on) {
+    if (cell.param != Param::MonitorSolo || cell.bus % 2 != 0 || wasOn == on) return;
+    if (cell.channel >= model.inputStripCount || cell.bus >= model.busCount) return;
+    soloCount += on ? 1 : -1;
+    Tell(Change::Kind::SoloCount, soloCount);
 }
 
 int32_t MixerModel::Read(const Cell& cell) {
@@ -370,7 +405,9 @@ void MixerModel::SetDisplayedBus(uint16_t bus) {
 }
 
 void MixerModel::SelectBus(uint16_t bus) {
-    if (window) window->SelectBus(bus);
+    if (bus >= model.busCount) return;
+    displayedBus = bus;
+    Tell(Change::Kind::DisplayedBus, bus);
 }
 
 void MixerModel::ShowBadCrc() {
@@ -387,25 +424,11 @@ void MixerModel::SetSessionName(const std::string& name) {
     Tell(Change::Kind::SessionName);
 }
 
-void MixerModel::SetSoloCount(int32_t count) {
-    if (count == soloCount) return;
-    soloCount = count;
-    Tell(Change::Kind::SoloCount, count);
-}
-
-void MixerModel::ChangeSoloCount(int32_t delta) { SetSoloCount(soloCount + delta); }
-
 void MixerModel::CountSolos() {
-    if (device && !online) return;
-    int32_t count = 0;
-    if (device)
-        for (int input = 0; input < model.inputStripCount; ++input)
-            for (int bus = 0; bus < model.busCount; bus += 2) {
-                int32_t solo = 0;
-                device->GetMonitorSolo(input, bus, solo);
-                if (solo != 0) ++count;
-            }
-    SetSoloCount(count);
+    if (!device || !online) return;
+    for (int input = 0; input < model.inputStripCount; ++input)
+        for (int bus = 0; bus < model.busCount; bus += 2)
+            Read({Param::MonitorSolo, uint16_t(input), uint16_t(bus)});
 }
 
 // ---------------------------------------------------------------- settings
@@ -431,16 +454,19 @@ void MixerModel::ChangeFlag(uint32_t flag, bool on) {
         device->ClearFlags(flag);
 }
 
-void MixerModel::KeepNominal(bool output, int channel, int32_t level, bool readBack) {
+void MixerModel::KeepNominal(bool output, int channel, int32_t level, bool readBack,
+                             const bool* hadBefore, int32_t before) {
     if (channel < 0 || channel >= kMaxChannels) return;
     Slot& slot = nominals[output ? 1 : 0][size_t(channel)];
-    if (slot.known && slot.value == level) return;
+    const bool had = hadBefore ? *hadBefore : slot.known;
+    const int32_t was = hadBefore ? before : slot.value;
+    if (slot.known && slot.value == level && (!had || was == level)) return;
     Change change;
     change.kind = output ? Change::Kind::OutputNominal : Change::Kind::InputNominal;
     change.index = channel;
     change.value = level;
-    change.hadPrevious = slot.known;
-    change.previous = slot.value;
+    change.hadPrevious = had;
+    change.previous = was;
     change.readBack = readBack;
     slot = {level, true};
     Announce(change);
@@ -528,6 +554,65 @@ void MixerModel::LoadStartupNames(session::Record& record) {
 
 bool MixerModel::SaveSessionToFlash(session::Record& record) {
     return device && session::SaveSessionToFlash(*device, model, *this, record);
+}
+
+int MixerModel::LoadSession(session::Record& record) {
+    if (!Sends()) return 0;
+    // Only a session that will be applied is worth the capture.
+    if (!session::ApplySession(*device, model, *this, record, true)) return 0;
+    auto before = std::make_unique<session::Record>();
+    std::vector<size_t> unanswered;
+    session::CaptureSession(*device, model, *this, *before, &unanswered);
+    std::sort(unanswered.begin(), unanswered.end());
+    // Kept before the record goes out: the bus switch at the end of the
+    // apply reads the shown cells again, and finds them known.
+    LearnSession(*before, unanswered, record);
+    return session::ApplySession(*device, model, *this, record, false);
+}
+
+// Every value of the loaded record as the interface will hold it, with the
+// value the capture before found: a switch is on for any non-zero byte.
+void MixerModel::LearnSession(const session::Record& before, const std::vector<size_t>& unanswered,
+                              const session::Record& loaded) {
+    using namespace session;
+    const Counts n = CountsOf(model);
+    const auto answered = [&](size_t at) {
+        return !std::binary_search(unanswered.begin(), unanswered.end(), at);
+    };
+    const auto keepInt = [&](const Cell& c, size_t at) {
+        KeepLoaded(c, loaded.Int(at), answered(at), before.Int(at));
+    };
+    const auto keepByte = [&](const Cell& c, size_t at) {
+        const auto value = [&](const Record& r) {
+            const int32_t byte = r.Byte(at);
+            return IsSwitch(c.param) ? int32_t(byte != 0) : byte;
+        };
+        KeepLoaded(c, value(loaded), answered(at), value(before));
+    };
+    const auto keepNominal = [&](bool output, int channel, size_t at) {
+        const bool had = answered(at);
+        KeepNominal(output, channel, loaded.Byte(at), false, &had, before.Byte(at));
+    };
+    for (int i = 0; i < n.inputs; ++i) {
+        const auto in = uint16_t(i);
+        keepNominal(false, i, InputEntry(i) + input::kNominal);
+        for (int j = 0; j < n.outputs; ++j) {
+            const auto bus = uint16_t(j);
+            const size_t at = MonitorCell(i, j);
+            keepInt({Param::MonitorGain, in, bus}, at + cell::kGain);
+            keepByte({Param::MonitorPan, in, bus}, at + cell::kPan);
+            keepByte({Param::MonitorSolo, in, bus}, at + cell::kSolo);
+            keepByte({Param::MonitorMute, in, bus}, at + cell::kMute);
+        }
+    }
+    for (int p = 0; p < n.outputs; ++p) {
+        const auto ch = uint16_t(p);
+        keepInt({Param::PipeGain, ch, 0}, PipeEntry(p) + pipe::kGain);
+        keepByte({Param::PipeMute, ch, 0}, PipeEntry(p) + pipe::kMute);
+        keepInt({Param::BusGain, ch, 0}, BusEntry(p) + bus::kGain);
+        keepByte({Param::BusMute, ch, 0}, BusEntry(p) + bus::kMute);
+        keepNominal(true, p, BusEntry(p) + bus::kNominal);
+    }
 }
 
 }  // namespace mixer

@@ -130,12 +130,10 @@ private:
     int id = 0;
 };
 
-// What the model needs of the window that shows it: the bus switch runs
-// every control's read in the desk's order, the CRC message and the caption
-// are the window's to show.
+// What the model passes on to whoever shows it (the engine, which tells its
+// faces): the CRC message and the caption are theirs to show.
 class IDeskWindow {
 public:
-    virtual void SelectBus(uint16_t bus) = 0;
     virtual void ShowBadCrc() = 0;
     virtual void UpdateCaption() = 0;
 
@@ -206,13 +204,17 @@ public:
     bool HasGangMemory(GangOwner owner, int strip) const;
     bool GangEngaged(GangOwner owner, int strip, int pair) const;
     void SetGangEngaged(GangOwner owner, int strip, int pair, bool engaged);
+    // The pair the desk and the remotes show, held here once. Announced
+    // only when it changes; SelectBus (below) announces every switch.
     void SetDisplayedBus(uint16_t bus);
 
-    // ---- solos: the lamp blinks while the count is above zero
+    // ---- solos: the lamp blinks while the count is above zero. The count
+    // is the model's own: the solos it knows to be on, on the even bus of
+    // each pair (the monitor cell the hardware mixes from), one per input
+    // and pair, whoever turned them on.
     int32_t SoloCount() const { return soloCount; }
-    void ChangeSoloCount(int32_t delta);
-    // Counts the solos that are on, on the even bus of each pair (the
-    // monitor cell the hardware mixes from): one read per input and pair.
+    // Reads the solo of each input on the even bus of each pair, so the
+    // count covers cells nobody has shown yet: one read per input and pair.
     void CountSolos();
 
     // ---- the settings dialog's side of the interface
@@ -240,6 +242,14 @@ public:
     uint32_t Capture(session::Record& record);
     void LoadStartupNames(session::Record& record);
     bool SaveSessionToFlash(session::Record& record);
+    // Checks the record and, when the interface's model takes it, loads it
+    // through the model: the session as the interface holds it is captured
+    // first, then every cell and nominal level of the record is kept and
+    // announced with the Session origin and what it replaced (nothing for a
+    // value whose read went unanswered in that capture, so it is never
+    // taken back to a value nobody read), then the record goes to the
+    // interface as a plain apply sends it. 1 when loaded, 0 when refused.
+    int LoadSession(session::Record& record);
 
     // ---- ISessionHost
     void GetInputName(int input, char* buffer) override;
@@ -255,10 +265,14 @@ public:
     bool SaveMasterGangs(uint8_t* destination, int count) override;
     bool LoadMasterGangs(const uint8_t* source, int count) override;
     uint16_t DisplayedBus() const override { return displayedBus; }
+    // Shows pair `bus` everywhere: kept and announced (DisplayedBus) even
+    // when it is the pair shown already, so every view reads its cell
+    // again. A bus not below the model's bus count is ignored.
     void SelectBus(uint16_t bus) override;
     uint32_t InterfaceFlags() const override { return interfaceFlags; }
     void SetInterfaceFlags(uint32_t flags) override;
-    void SetSoloCount(int32_t count) override;
+    // The count is derived from the solo cells: a session's count is not taken.
+    void SetSoloCount(int32_t) override {}
     void ShowBadCrc() override;
     std::string SessionName() const override { return sessionName; }
     void SetSessionName(const std::string& name) override;
@@ -272,10 +286,18 @@ private:
     Slot* SlotOf(const Cell& cell);
     const Slot* SlotOf(const Cell& cell) const;
     void Keep(const Cell& cell, int32_t value, bool readBack = false);
+    // Keeps a value with what it replaced given by the caller (a session
+    // load's capture); `hadBefore` false: not known.
+    void KeepLoaded(const Cell& cell, int32_t value, bool hadBefore, int32_t before);
+    void KeepChange(const Cell& cell, int32_t value, bool readBack, bool hadBefore, int32_t before);
+    void CountSolo(const Cell& cell, bool wasOn, bool on);
+    void LearnSession(const session::Record& before, const std::vector<size_t>& unanswered,
+                      const session::Record& loaded);
     void Announce(Change change);
     bool Sends() const { return device && online; }
     void Tell(Change::Kind kind, int32_t value = 0, int index = 0);
-    void KeepNominal(bool output, int channel, int32_t level, bool readBack = false);
+    void KeepNominal(bool output, int channel, int32_t level, bool readBack = false,
+                     const bool* hadBefore = nullptr, int32_t before = 0);
     void KeepClock(int32_t source, int32_t rate);
     char* NameSlot(NameKind kind, int index);
     std::vector<uint8_t>* GangMemory(GangOwner owner, int strip);

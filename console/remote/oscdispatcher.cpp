@@ -8,8 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/controls/gainunits.h"
 #include "console/mixer/gangrule.h"
+#include "console/units/gainunits.h"
+#include "console/units/metertables.h"
 #include "device/wire.h"
 
 namespace remote {
@@ -25,7 +26,6 @@ namespace {
 
 constexpr size_t kShownAddress = 64;  // characters of an address in a complaint
 constexpr int kMaxBundleDepth = 4;
-constexpr double kMeterScale = 2147483392.0;
 
 // ---------------------------------------------------------------- values
 
@@ -70,7 +70,7 @@ int32_t ValueOfPan(float pan) {
 
 float MeterDb(int32_t word) {
     if (word <= 0) return kOffDb;
-    return std::max(kOffDb, float(20.0 * std::log10(double(word) / kMeterScale)));
+    return std::max(kOffDb, float(20.0 * std::log10(double(word) / meters::kFullScale)));
 }
 
 // ---------------------------------------------------------------- addresses

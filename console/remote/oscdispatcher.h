@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "console/mixer/mixermodel.h"
+#include "console/units/gainunits.h"
 
 namespace remote {
 
@@ -40,7 +41,7 @@ struct Peer {
 };
 
 // What a gain at or below the fader's bottom (off) reads.
-inline constexpr float kOffDb = -128.0f;
+inline constexpr float kOffDb = float(gain::kFloorDb);
 inline constexpr auto kSubscriptionLife = std::chrono::seconds(10);
 inline constexpr size_t kMaxSubscribers = 8;
 inline constexpr size_t kMaxMetersPerSecond = 20;

@@ -8,6 +8,14 @@
 namespace session {
 namespace {
 
+// Where the offsets of unanswered fields go; nowhere when nobody asked.
+struct Misses {
+    std::vector<size_t>* offsets = nullptr;
+    void Note(bool answered, size_t offset) const {
+        if (!answered && offsets) offsets->push_back(offset);
+    }
+};
+
 // The record keeps the low byte of every pan, solo, mute and nominal level.
 uint8_t Low(int32_t value) { return uint8_t(uint32_t(value) & 0xFF); }
 
@@ -21,25 +29,27 @@ void CaptureName(Record& record, size_t offset, Get get) {
     record.PutName(offset, buffer);
 }
 
-void CaptureInputs(CVelk1394& device, ISessionHost& host, const Counts& n, Record& record) {
+void CaptureInputs(CVelk1394& device, ISessionHost& host, const Counts& n, Record& record,
+                   const Misses& misses) {
     for (int i = 0; i < n.inputs; ++i) {
         int32_t level = 0;
-        device.GetInputNominal(i, level);
+        misses.Note(device.GetInputNominal(i, level), InputEntry(i) + input::kNominal);
         record.PutByte(InputEntry(i) + input::kNominal, Low(level));
         CaptureName(record, InputEntry(i) + input::kName,
                     [&](char* buffer) { host.GetInputName(i, buffer); });
     }
 }
 
-void CaptureMonitor(CVelk1394& device, ISessionHost& host, const Counts& n, Record& record) {
+void CaptureMonitor(CVelk1394& device, ISessionHost& host, const Counts& n, Record& record,
+                    const Misses& misses) {
     for (int i = 0; i < n.inputs; ++i) {
         for (int j = 0; j < n.outputs; ++j) {
             int32_t gain = 0, pan = 0, solo = 0, mute = 0;
-            device.GetMonitorGain(i, j, gain);
-            device.GetMonitorPan(i, j, pan);
-            device.GetMonitorSolo(i, j, solo);
-            device.GetMonitorMute(i, j, mute);
             const size_t at = MonitorCell(i, j);
+            misses.Note(device.GetMonitorGain(i, j, gain), at + cell::kGain);
+            misses.Note(device.GetMonitorPan(i, j, pan), at + cell::kPan);
+            misses.Note(device.GetMonitorSolo(i, j, solo), at + cell::kSolo);
+            misses.Note(device.GetMonitorMute(i, j, mute), at + cell::kMute);
             record.PutWord(at + cell::kGain, uint32_t(gain));
             record.PutByte(at + cell::kPan, Low(pan));
             record.PutByte(at + cell::kSolo, Low(solo));
@@ -52,13 +62,14 @@ void CaptureMonitor(CVelk1394& device, ISessionHost& host, const Counts& n, Reco
 
 // The output nominal levels are read in the pipe loop and kept in the bus
 // entries: one loop over the output count serves both.
-void CapturePipes(CVelk1394& device, ISessionHost& host, const Counts& n, Record& record) {
+void CapturePipes(CVelk1394& device, ISessionHost& host, const Counts& n, Record& record,
+                  const Misses& misses) {
     for (int p = 0; p < n.outputs; ++p) {
         int32_t level = 0, gain = 0, mute = 0;
-        device.GetOutputNominal(p, level);
+        misses.Note(device.GetOutputNominal(p, level), BusEntry(p) + bus::kNominal);
         record.PutByte(BusEntry(p) + bus::kNominal, Low(level));
-        device.GetPipeOutGain(p, gain);
-        device.GetPipeOutMute(p, mute);
+        misses.Note(device.GetPipeOutGain(p, gain), PipeEntry(p) + pipe::kGain);
+        misses.Note(device.GetPipeOutMute(p, mute), PipeEntry(p) + pipe::kMute);
         record.PutWord(PipeEntry(p) + pipe::kGain, uint32_t(gain));
         record.PutByte(PipeEntry(p) + pipe::kMute, Low(mute));
         CaptureName(record, PipeEntry(p) + pipe::kName,
@@ -68,11 +79,12 @@ void CapturePipes(CVelk1394& device, ISessionHost& host, const Counts& n, Record
     }
 }
 
-void CaptureBusses(CVelk1394& device, ISessionHost& host, const Counts& n, Record& record) {
+void CaptureBusses(CVelk1394& device, ISessionHost& host, const Counts& n, Record& record,
+                   const Misses& misses) {
     for (int b = 0; b < n.outputs; ++b) {
         int32_t gain = 0, mute = 0;
-        device.GetBusOutGain(b, gain);
-        device.GetBusOutMute(b, mute);
+        misses.Note(device.GetBusOutGain(b, gain), BusEntry(b) + bus::kGain);
+        misses.Note(device.GetBusOutMute(b, mute), BusEntry(b) + bus::kMute);
         record.PutWord(BusEntry(b) + bus::kGain, uint32_t(gain));
         record.PutByte(BusEntry(b) + bus::kMute, Low(mute));
         CaptureName(record, BusEntry(b) + bus::kName,
@@ -128,18 +140,19 @@ void ApplyBusses(CVelk1394& device, ISessionHost& host, const Counts& n, const R
 }  // namespace
 
 uint32_t CaptureSession(CVelk1394& device, const ModelInfo& model, ISessionHost& host,
-                        Record& record) {
+                        Record& record, std::vector<size_t>* unanswered) {
     const Counts n = CountsOf(model);
+    const Misses misses{unanswered};
     record.bytes.fill(0);
     record.PutWord(kWordCount, kRecordWords);
     std::strncpy(reinterpret_cast<char*>(record.data() + kModelName), device.ModelName(),
                  kModelNameBytes - 1);
     record.PutWord(kFormatTag, kFormatTagValue);
     record.PutWord(kFlags, host.InterfaceFlags() | wire::kFlagApplied);
-    CaptureInputs(device, host, n, record);
-    CaptureMonitor(device, host, n, record);
-    CapturePipes(device, host, n, record);
-    CaptureBusses(device, host, n, record);
+    CaptureInputs(device, host, n, record, misses);
+    CaptureMonitor(device, host, n, record, misses);
+    CapturePipes(device, host, n, record, misses);
+    CaptureBusses(device, host, n, record, misses);
     host.SaveMasterGangs(record.data() + kMasterGangs, n.gangs);
     record.PutWord(kDisplayedBus, host.DisplayedBus());
     int32_t source = -1, rate = -1;

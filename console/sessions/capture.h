@@ -4,7 +4,9 @@
 // without a window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "console/sessions/sessionhost.h"
 #include "console/sessions/sessionrecord.h"
@@ -17,9 +19,10 @@ namespace session {
 // Clears the record and fills it from the interface's mixer, clock and the
 // host's names, gang memories, displayed bus and flags; returns the CRC it
 // stored. Sends nothing that changes the interface. A request that fails
-// leaves in its field what the get operation handed back.
+// leaves in its field what the get operation handed back; with
+// `unanswered`, the offset of every such field is added to it.
 uint32_t CaptureSession(CVelk1394& device, const ModelInfo& model, ISessionHost& host,
-                        Record& record);
+                        Record& record, std::vector<size_t>* unanswered = nullptr);
 
 // Checks the record against the interface's model (a damaged one makes the
 // host show the CRC message); unless `checkOnly`, sends it to the interface

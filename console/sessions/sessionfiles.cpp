@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QSaveFile>
 #include <cstring>
-#include <memory>
 
 #include "console/sessions/capture.h"
 #include "device/velk1394.h"
@@ -104,15 +103,9 @@ int TSessionFiles::LoadSessionFile(const QString& path) {
         return 0;
     }
     std::memcpy(record.data(), bytes.constData(), session::kRecordBytes);
-    std::unique_ptr<session::Record> before;
-    if (loadObserver) {
-        // Only a session that will be applied is worth the capture.
-        if (!session::ApplySession(*device, model, host, record, true)) return 0;
-        before = std::make_unique<session::Record>();
-        session::CaptureSession(*device, model, host, *before);
-    }
-    if (!session::ApplySession(*device, model, host, record, false)) return 0;
-    if (loadObserver) loadObserver(*before, record);
+    const int applied =
+        loader ? loader(record) : session::ApplySession(*device, model, host, record, false);
+    if (!applied) return 0;
     host.SetSessionName(path.toStdString());
     host.UpdateCaption();
     return 1;

@@ -44,12 +44,12 @@ public:
     // Reads and applies the session in `path`: 1 when applied, 0 otherwise
     // (the session name and caption then stay as they were).
     int LoadSessionFile(const QString& path);
-    // Told after a load was applied, with the session as the interface held
-    // it just before (captured only when an observer is set) and the
-    // session loaded: what the load changed, to be taken back as one step.
-    using LoadObserver =
-        std::function<void(const session::Record& before, const session::Record& loaded)>;
-    void SetLoadObserver(LoadObserver observer) { loadObserver = std::move(observer); }
+    // What applies a record read from a file: by default a plain apply to
+    // the interface and the host; the console loads it through its mixer
+    // model instead, so the load is one step of its history. 1 when
+    // applied, 0 when refused.
+    using Loader = std::function<int(session::Record& record)>;
+    void SetLoader(Loader apply) { loader = std::move(apply); }
 
     // `path` with the model's extension, unless it already ends in it
     // (case-sensitive: mix.cb8session becomes mix.cb8session.CB8session).
@@ -70,5 +70,5 @@ private:
     ISessionHost& host;
     session::Record& record;
     QString programsFolder;
-    LoadObserver loadObserver;
+    Loader loader;
 };

@@ -1,22 +1,19 @@
-// The connection: an interface that stops answering the meter poll takes
-// the desk offline, and the device list is then looked at until the same
-// model is there again. Offline, the meters and lamps are dark, the caption
-// says so, and every control is dimmed and takes no input; back online,
-// the desk reads the interface again in the set-up's order and keeps its
-// own names and gangs.
+// The desk following the model: the displayed pair, and the connection.
+// Offline (the engine's rule: three unanswered polls), the meters and lamps
+// are dark, the caption says so, and every control is dimmed and takes no
+// input; back online, the desk is live again and reads the interface as the
+// engine's read-back switches it to its pair.
 #include <QGraphicsOpacityEffect>
-#include <cstring>
-#include <exception>
 
 #include "console/controls/bmpbutton.h"
-#include "console/controls/metertables.h"
+#include "console/controls/bmptabbar.h"
+#include "console/units/metertables.h"
 #include "console/controls/peakmeter.h"
 #include "console/controls/tinymeter.h"
 #include "console/sessions/sessionfiles.h"
 #include "console/settings/settingsdialog.h"
 #include "console/shell/consoleform.h"
 #include "console/strips/bindings.h"
-#include "device/velk1394.h"
 #include "platform/messagebox.h"
 
 namespace {
@@ -25,86 +22,31 @@ namespace {
 // have their own disabled frame and are not faded.
 constexpr qreal kOfflineOpacity = 0.35;
 
-const QString kDisconnected = QStringLiteral(" - disconnected");
-
 }  // namespace
 
-void TConsoleForm::PollFailed() {
-    if (++failedPolls >= kFailedPollsOffline && Online()) GoOffline();
+void TConsoleForm::FollowModel() {
+    following = mixer->Subscribe([this](const mixer::Change& change) {
+        using Kind = mixer::Change::Kind;
+        if (change.kind == Kind::DisplayedBus) ShowBus(uint16_t(change.value));
+    });
 }
 
-void TConsoleForm::GoOffline() {
-    mixer->SetOnline(false);
-    connectionNote = kDisconnected;
-    ShowMetersAtFloor();
-    ShowDeskLive(false);
-    if (TSettingsDialog* dialog = OpenSettingsDialog()) dialog->SetOffline(true);
+// Every control of the pair reads its cell again, in the desk's order.
+void TConsoleForm::ShowBus(uint16_t bus) {
+    if (!tabBar || !masterSection) return;  // not built yet
+    tabBar->SetSelectedTab(bus / 2);
+    for (int i = 0; i < model.inputStripCount; ++i) inputStrips[size_t(i)].SetDisplayedBus(bus);
+    playbackStrips[0].SetDisplayedBus(bus);
+    playbackStrips[1].SetDisplayedBus(uint16_t(bus + 1));
+    masterSection->SetDisplayedBus(bus);
+}
+
+void TConsoleForm::ConnectionChanged(bool online) {
+    if (!online) ShowMetersAtFloor();
+    ShowDeskLive(online);
+    if (online && sessionFiles) sessionFiles->SetDevice(*Device());
+    if (TSettingsDialog* dialog = OpenSettingsDialog()) dialog->SetOffline(!online);
     UpdateCaption();
-    reconnectTimer.start(kReconnectIntervalMs);
-}
-
-// The list is built only from what the driver lists: an interface that is
-// listed but does not answer (unplugged) costs one failed open.
-void TConsoleForm::TryReconnect() {
-    if (Online() || closed) return;
-    std::unique_ptr<CVelk1394List> list;
-    try {
-        list = std::make_unique<CVelk1394List>(device->UsedLink());
-    } catch (const std::exception&) {
-        return;
-    }
-    // The interface enumerated last, as at start.
-    CVelk1394* found = list->GetDevice(0);
-    QString note = kDisconnected;
-    if (found && (std::strcmp(found->ModelName(), model.name) != 0 ||
-                  found->ModelCode() != modelCode)) {
-        const QString name = QString::fromLatin1(found->ModelName()).trimmed();
-        note = QStringLiteral(" - a %1 is connected; restart to use it")
-                   .arg(name.isEmpty() ? QStringLiteral("another interface") : name);
-        found = nullptr;
-    }
-    if (!found) {
-        if (note != connectionNote) {
-            connectionNote = note;
-            UpdateCaption();
-        }
-        return;
-    }
-    found->Open();
-    device->Close();
-    device = found;
-    mixer->SetDevice(found);
-    sessionFiles->SetDevice(*found);
-    // The earlier list goes once nothing uses its device.
-    reconnectedList = std::move(list);
-    reconnectTimer.stop();
-    failedPolls = 0;
-    connectionNote.clear();
-    mixer->SetOnline(true);
-    ReadBack();
-    ShowDeskLive(true);
-    if (TSettingsDialog* dialog = OpenSettingsDialog()) dialog->SetOffline(false);
-    UpdateCaption();
-    MeterPing();  // the meters run again at once
-}
-
-// What the set-up reads, in its order, but the names and gang states: the
-// desk's are newer than the flash's.
-void TConsoleForm::ReadBack() {
-    int32_t flags = -1;
-    if (mixer->GetFlags(flags) && flags != -1) mixer->SetInterfaceFlags(uint32_t(flags));
-    int32_t source = -1, rate = -1;
-    mixer->GetClock(source, rate);
-    for (int channel = 0; channel < model.analogInputs; ++channel) {
-        int32_t level = 0;
-        mixer->GetInputNominal(channel, level);
-    }
-    for (int channel = 0; channel < model.analogOutputs; ++channel) {
-        int32_t level = 0;
-        mixer->GetOutputNominal(channel, level);
-    }
-    SelectBus(mixer->DisplayedBus());
-    mixer->CountSolos();
 }
 
 void TConsoleForm::ShowDeskLive(bool live) {
@@ -127,8 +69,9 @@ void TConsoleForm::ShowMetersAtFloor() {
         if (CPeakMeter* meter = inputStrips[size_t(i)].meter.get()) meter->SetPeak(meters::kFloorDb);
     for (CTinyMeter* tiny : tinyMeters)
         if (tiny) tiny->SetTinyMeter(meters::kFloorDb, meters::kFloorDb);
-    for (auto& meter : masterSection->meters)
-        if (meter) meter->SetPeak(meters::kFloorDb);
+    if (masterSection)
+        for (auto& meter : masterSection->meters)
+            if (meter) meter->SetPeak(meters::kFloorDb);
     for (int lamp = 0; lamp < 3; ++lamp) ShowLamp(lamp, false);
 }
 
@@ -137,7 +80,7 @@ void TConsoleForm::ShowOfflineRefusal(const QString& text) {
                               QMessageBox::Warning, QMessageBox::Ok});
 }
 
-// ---------------------------------------------------------------- read-back
+// ---------------------------------------------------------------- the read-back's hand check
 
 void TConsoleForm::CollectShownViews() {
     shownViews.clear();
@@ -153,15 +96,9 @@ void TConsoleForm::CollectShownViews() {
             shownViews.insert(shownViews.end(), {masterSection->faders[side], masterSection->mutes[side]});
 }
 
-// A few of the shown values a tick, so that the whole pair is read again
-// within kRefreshTicks ticks; the view skips a control in the user's hand.
-void TConsoleForm::RefreshDisplayedValues() {
-    if (!refreshEnabled || shownViews.empty()) return;
-    const size_t count = shownViews.size();
-    const size_t perTick = std::min<size_t>((count + kRefreshTicks - 1) / kRefreshTicks,
-                                            size_t(kMaxRefreshPerTick));
-    for (size_t i = 0; i < perTick && Online(); ++i) {
-        shownViews[refreshNext % count]->RefreshShown();
-        refreshNext = (refreshNext + 1) % count;
-    }
+// The engine's read-back leaves a control in the user's hand alone.
+bool TConsoleForm::InHand(const mixer::Cell& cell) const {
+    for (binding::CellView* view : shownViews)
+        if (view->Held() && view->Shown() == cell) return true;
+    return false;
 }

@@ -1,7 +1,7 @@
-// Closing, in its order: the meter poll stops, the session goes to the
-// interface's flash when the interface is online and still answered (and
-// answers every request of the capture), the window's
-// settings are written. Every way of closing comes here: the title bar,
+// Closing, in its order: the engine stops its poll and stores the session
+// in the interface's flash when the interface is online and still answered
+// (and answers every request of the capture), then the window's settings
+// are written. Every way of closing comes here: the title bar,
 // Alt+F4, a signal and `mixquill --quit`.
 #include <QCloseEvent>
 
@@ -17,9 +17,8 @@ void TConsoleForm::closeEvent(QCloseEvent* event) {
 void TConsoleForm::FormClose() {
     if (closed) return;
     closed = true;
-    meterTimer.stop();
-    reconnectTimer.stop();
-    if (lookOnly || !device || !layout || !mixer) return;
-    if (mixer->Online() && mixer->LastMeters()) mixer->SaveSessionToFlash(sessionRecord);
+    if (!engineOwned) return;
+    engineOwned->Close(!lookOnly && layout);
+    if (lookOnly || !layout) return;
     SettingsStore(model.name).Write({pos(), mixer->DisplayedBus(), alwaysOnTop, CurrentSessionName()});
 }

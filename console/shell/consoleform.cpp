@@ -1,5 +1,4 @@
 #include "console/shell/consoleform.h"
-#include "console/shell/remotecontrol.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,10 +8,12 @@
 #include "console/controls/bmptabbar.h"
 #include "console/controls/panelbuttons.h"
 #include "console/controls/tinymeter.h"
+#include "console/engine/remotecontrol.h"
 #include "console/sessions/flashsession.h"
 #include "console/sessions/sessionfiles.h"
 #include "console/settings/settingsdialog.h"
 #include "console/shell/deskaccess.h"
+#include "console/shell/remotepagehost.h"
 #include "console/shell/settingsstore.h"
 #include "console/strips/bindings.h"
 #include "device/velk1394.h"
@@ -47,18 +48,17 @@ TConsoleForm::TConsoleForm(QWidget* parent) : QWidget(parent) {
     // The background covers every pixel: nothing to erase before painting.
     setAttribute(Qt::WA_OpaquePaintEvent);
     move(kDefaultPosition);
-    meterTimer.setInterval(kMeterIntervalMs);
-    connect(&meterTimer, &QTimer::timeout, this, [this] { MeterPing(); });
-    connect(&reconnectTimer, &QTimer::timeout, this, [this] { TryReconnect(); });
     a11y::InstallFactory();
 }
 
 TConsoleForm::~TConsoleForm() {
     qApp->removeEventFilter(this);
-    meterTimer.stop();
-    reconnectTimer.stop();
+    if (engineOwned) engineOwned->RemoveClient(this);
+    following.Reset();
     // The master section's controls go before the window's children do.
     masterSection.reset();
+    // The engine stops polling before the desk it draws on goes.
+    engineOwned.reset();
 }
 
 bool TConsoleForm::Setup(CVelk1394* dev, CVelk1394List*) {
@@ -70,26 +70,18 @@ bool TConsoleForm::Setup(CVelk1394* dev, CVelk1394List*) {
     x = CreatePlaybackStrips(x + model.inputGap);
     masterSection = std::make_unique<CMasterPanel>(x + model.masterOffset, this, *this, *mixer);
     CollectShownViews();
+    engineOwned->SetInHand([this](const mixer::Cell& cell) { return InHand(cell); });
     const uint16_t storedBus = ReadStoredSettings();
     if (!CreateProgramsFolder()) return false;
 
     // The model is the session routines' host: names, gangs, flags and the
-    // displayed bus come from it and go back to it.
-    sessionFiles = std::make_unique<TSessionFiles>(*this, *device, mixer->Model(), modelCode,
-                                                   *mixer, sessionRecord);
+    // displayed bus come from it and go back to it. A load goes through the
+    // engine, which keeps it in the model and its history as one step.
+    sessionFiles = std::make_unique<TSessionFiles>(*this, *Device(), mixer->Model(), modelCode,
+                                                   *mixer, SessionRecord());
     sessionFiles->SetProgramsFolder(programsFolder);
-    // A load is one step: the values it wrote past the model, with the
-    // names and gangs it gave the model in the same gesture.
-    sessionFiles->SetLoadObserver([this](const session::Record& before, const session::Record& loaded) {
-        history->AddToGesture(mixer::History::SessionChanges(before, loaded, model));
-    });
-    // The console's copy of the flag word starts as the interface's own, so
-    // a session stored before the settings dialog was opened keeps the
-    // interface's digital format.
-    int32_t flags = -1;
-    if (mixer->GetFlags(flags) && flags != -1) mixer->SetInterfaceFlags(uint32_t(flags));
-    mixer->Capture(sessionRecord);
-    mixer->LoadStartupNames(sessionRecord);
+    sessionFiles->SetLoader([this](session::Record& record) { return engineOwned->LoadSession(record); });
+    engineOwned->StartSession();
     const QPoint position = pos();
     // A stored bus the model lacks is not taken: the desk stays on pair 0
     // and so do the meters and the session it stores.
@@ -98,30 +90,27 @@ bool TConsoleForm::Setup(CVelk1394* dev, CVelk1394List*) {
 
     deskaccess::Arrange(*this);
     qApp->installEventFilter(this);
-    meterTimer.start();
+    engineOwned->Start();
     show();
     move(position);
     if (masterSection->faders[0]) masterSection->faders[0]->setFocus();
     LoadLamps();
     meterTick = 0;
-    mixer->CountSolos();
     update();
     return true;
 }
 
 bool TConsoleForm::SelectModel(CVelk1394* dev) {
-    device = dev;
-    device->Open();
-    const ModelInfo* found = FindModel(device->ModelName());
-    // A name of the table with a model code of neither model is not an
-    // interface this console knows how to lay out.
-    if (!found || !IsKnownModelCode(device->ModelCode())) return false;
-    model = *found;
-    modelCode = device->ModelCode();
+    auto made = std::make_unique<engine::Engine>();
+    if (!made->Open(dev)) return false;
+    engineOwned = std::move(made);
+    model = engineOwned->Model();
+    modelCode = engineOwned->ModelCode();
     layout = &LayoutForModel(modelCode);
-    mixer = std::make_unique<mixer::MixerModel>(device, model);
-    mixer->SetWindow(this);
-    history = std::make_unique<mixer::History>(*mixer);
+    mixer = &engineOwned->Mixer();
+    history = &engineOwned->History();
+    engineOwned->AddClient(this);
+    FollowModel();
     UpdateCaption();
     return true;
 }
@@ -215,7 +204,7 @@ void TConsoleForm::UpdateCaption() {
         if (slash >= 0) name = name.mid(slash + 1);
         text += QStringLiteral(" - ") + name;
     }
-    text += connectionNote;
+    text += ConnectionNote();
     setWindowTitle(text);
     // The application's title, as the task bar names the program.
     QCoreApplication::setApplicationName(text);
@@ -261,8 +250,8 @@ void TConsoleForm::SettingsButtonClick() {
     dialog->move(x() + column.left + column.width / 2 - dialog->width() / 2,
                  y() + kSettingsDialogDrop);
     dialog->setWindowTitle(title);
-    if (!remote) remote = std::make_unique<RemoteControl>(*mixer);
-    dialog->AddRemotePage(*remote);
+    if (!remotePage) remotePage = std::make_unique<RemotePageHost>(engineOwned->RemoteObject());
+    dialog->AddRemotePage(*remotePage);
     dialog->SetPage(settingsPage);
     dialog->ReadFromHardware();
     if (platform::ExecModal(*dialog) == QDialog::Accepted) settingsPage = dialog->Page();
@@ -276,10 +265,7 @@ void TConsoleForm::LoadButtonClick() {
         return;
     }
     history->BeginGesture();
-    {
-        mixer::MixerModel::OriginScope scope(*mixer, mixer::Origin::Session);
-        sessionFiles->LoadButtonClick();
-    }
+    sessionFiles->LoadButtonClick();
     history->EndGesture();
 }
 
@@ -290,3 +276,38 @@ void TConsoleForm::SaveButtonClick() {
     }
     sessionFiles->SaveButtonClick();
 }
+
+// ---------------------------------------------------------------- the engine's, for the desk
+
+const QString& TConsoleForm::ConnectionNote() const {
+    static const QString none;
+    return engineOwned ? engineOwned->ConnectionNote() : none;
+}
+
+void TConsoleForm::TryReconnect() {
+    if (engineOwned) engineOwned->TryReconnect();
+}
+
+void TConsoleForm::SetRefreshEnabled(bool on) {
+    if (engineOwned) engineOwned->SetRefreshEnabled(on);
+}
+
+bool TConsoleForm::MeterTimerActive() const { return engineOwned && engineOwned->MeterTimerActive(); }
+
+void TConsoleForm::MeterPing() {
+    if (engineOwned) engineOwned->MeterPing();
+}
+
+bool TConsoleForm::StartRemote(const QString& address, uint16_t port, QString& error) {
+    if (!engineOwned) {
+        error = QStringLiteral("no interface");
+        return false;
+    }
+    return engineOwned->StartRemote(address, port, error);
+}
+
+void TConsoleForm::StopRemote() {
+    if (engineOwned) engineOwned->StopRemote();
+}
+
+RemoteControl* TConsoleForm::Remote() const { return engineOwned ? engineOwned->Remote() : nullptr; }

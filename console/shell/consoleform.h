@@ -1,17 +1,18 @@
 // The console's main window: a fixed-size mixing desk over the model's
 // background, with the bus-pair tabs and their small meters on top, one
 // strip per input, the two playback strips, the master section and the
-// command column. The values it shows, and every request it makes of the
-// interface, are the mixer model's; the window is layout, painting, keys
-// and lifecycle, split by concern:
+// command column. It is a face of the engine: the engine owns the
+// interface, the mixer model, the poll, the connection, the sessions and
+// the remote control; the values the desk shows, and every request it
+// makes, are the mixer model's. The window is layout, painting, keys,
+// gestures and its dialogs, split by concern:
 //   consoleform.cpp     construction, set-up and layout, caption, settings button
 //   consolepaint.cpp    painting the background and the three lamps
-//   meterping.cpp       the 50 ms meter poll and the read-back of the displayed pair
-//   connection.cpp      offline after failed polls, looking for the interface, reconnecting
+//   meterping.cpp       drawing each meter poll
+//   connection.cpp      the desk offline and back
 //   keys.cpp            keys, the displayed bus pair, undo and redo by gesture
 //   consolesession.cpp  the session routines' messages and caption
 //   consoleclose.cpp    closing
-//   remotecontrol.cpp   the OSC remote control
 #pragma once
 
 #include <QImage>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "console/controls/consolehost.h"
+#include "console/engine/engine.h"
 #include "console/mixer/history.h"
 #include "console/mixer/mixermodel.h"
 #include "console/model/modeltable.h"
@@ -48,26 +50,26 @@ class TSessionFiles;
 class TSettingsButton;
 class TSettingsDialog;
 class RemoteControl;
+class RemotePageHost;
 
-class TConsoleForm : public QWidget, public IConsoleHost, public mixer::IDeskWindow {
+class TConsoleForm : public QWidget, public IConsoleHost, public engine::IEngineClient {
 public:
     static constexpr int kSlots = 16;  // strip records the window keeps of each kind
-    static constexpr int kMeterIntervalMs = 50;
-    // Polls in a row without an answer that take the desk offline.
-    static constexpr int kFailedPollsOffline = 3;
-    // While offline, the device list is looked at this often.
-    static constexpr int kReconnectIntervalMs = 100;
-    // The displayed pair's values are all read again within this many ticks
-    // (spread evenly), and never more than kMaxRefreshPerTick a tick.
-    static constexpr int kRefreshTicks = 16;
-    static constexpr int kMaxRefreshPerTick = 20;
+    static constexpr int kMeterIntervalMs = engine::Engine::kMeterIntervalMs;
+    static constexpr int kFailedPollsOffline = engine::Engine::kFailedPollsOffline;
+    static constexpr int kReconnectIntervalMs = engine::Engine::kReconnectIntervalMs;
+    static constexpr int kRefreshTicks = engine::Engine::kRefreshTicks;
+    static constexpr int kMaxRefreshPerTick = engine::Engine::kMaxRefreshPerTick;
 
     explicit TConsoleForm(QWidget* parent = nullptr);
     ~TConsoleForm() override;
 
     // Opens the interface, recognises its model and builds and shows the
-    // desk. False when the window cannot run (the caller says why).
+    // desk over an engine of its own. False when the window cannot run (the
+    // caller says why).
     bool Setup(CVelk1394* device, CVelk1394List* list);
+    // The engine under the desk (after Setup found the model).
+    engine::Engine& Engine() const { return *engineOwned; }
 
     // A run that only looks: no store to flash and no settings written at
     // close (the --screenshot option).
@@ -79,15 +81,15 @@ public:
     void SelectBus(uint16_t bus) override;
     CBmpTabBar* TabBar() override { return tabBar; }
     int32_t SoloCount() const override { return mixer ? mixer->SoloCount() : 0; }
-    void ChangeSoloCount(int32_t delta) override {
-        if (mixer) mixer->ChangeSoloCount(delta);
-    }
     void GiveFocus(QWidget& control) override;
     void SettingsButtonClick() override;
     void LoadButtonClick() override;
     void SaveButtonClick() override;
 
-    // ---- mixer::IDeskWindow: what the mixer model asks of the window
+    // ---- engine::IEngineClient: what the engine tells the desk
+    void MetersPolled(const uint8_t* reply) override;
+    void ConnectionChanged(bool online) override;
+    void NoteChanged() override { UpdateCaption(); }
     void ShowBadCrc() override;
     void UpdateCaption() override;
 
@@ -96,21 +98,21 @@ public:
     mixer::MixerModel& Mixer() const { return *mixer; }
     uint16_t DisplayedBus() const { return mixer ? mixer->DisplayedBus() : 0; }
 
-    // ---- the connection (connection.cpp)
+    // ---- the connection, the engine's (connection.cpp shows it)
     bool Online() const { return mixer && mixer->Online(); }
     // What the caption adds while offline: " - disconnected", or why an
     // interface that is there is not taken.
-    const QString& ConnectionNote() const { return connectionNote; }
+    const QString& ConnectionNote() const;
     // Looks at the device list once, as the offline timer does.
     void TryReconnect();
     // The read-back of the displayed pair's values on the meter ticks; on
     // unless turned off (the benchmark's comparison).
-    void SetRefreshEnabled(bool on) { refreshEnabled = on; }
+    void SetRefreshEnabled(bool on);
 
-    // ---- the remote control (remotecontrol.cpp): off until started
+    // ---- the remote control, the engine's: off until started
     bool StartRemote(const QString& address, uint16_t port, QString& error);
     void StopRemote();
-    RemoteControl* Remote() const { return remote.get(); }
+    RemoteControl* Remote() const;
 
     // ---- undo and redo (keys.cpp)
     // The steps of the desk's changes: each press, key or wheel movement of
@@ -126,20 +128,21 @@ public:
     void SetGestureClock(std::function<int64_t()> clock) { gestureClock = std::move(clock); }
 
     // ---- the window's own handlers
+    // One meter poll of the engine, drawn when answered.
     void MeterPing();
     // A key seen before the focused control; true when the window took it.
     bool FormKeyDown(int key);
     void SetAlwaysOnTop();
 
     // ---- state, for the settings dialog and tests
-    CVelk1394* Device() const { return device; }
+    CVelk1394* Device() const { return engineOwned ? engineOwned->Device() : nullptr; }
     const QString& ProgramsFolder() const { return programsFolder; }
     QString CurrentSessionName() const;
     int32_t AlwaysOnTop() const { return alwaysOnTop; }
     int32_t MeterTick() const { return meterTick; }
     // The reply of the last meter poll; null when the interface did not answer.
     const uint8_t* LastMeters() const { return mixer ? mixer->LastMeters() : nullptr; }
-    bool MeterTimerActive() const { return meterTimer.isActive(); }
+    bool MeterTimerActive() const;
     int32_t SettingsPage() const { return settingsPage; }
     TSettingsDialog* OpenSettingsDialog() const;
     CBusInStrip& InputStrip(int i) { return inputStrips[size_t(i)]; }
@@ -147,7 +150,7 @@ public:
     CMasterPanel* MasterSection() const { return masterSection.get(); }
     CTinyMeter* TinyMeter(int pair) const { return tinyMeters[size_t(pair)]; }
     TSessionFiles* SessionFiles() const { return sessionFiles.get(); }
-    session::Record& SessionRecord() { return sessionRecord; }
+    session::Record& SessionRecord() { return engineOwned->SessionRecord(); }
     // The lamps as last drawn: solo, MIDI in, MIDI out.
     bool SoloLampLit() const { return lampLit[0]; }
     bool MidiInLampLit() const { return lampLit[1]; }
@@ -179,14 +182,13 @@ private:
     // ---- closing (consoleclose.cpp)
     void FormClose();
 
-    // ---- the connection (connection.cpp)
-    void PollFailed();
-    void GoOffline();
-    void ReadBack();
+    // ---- following the model (connection.cpp)
+    void FollowModel();
+    void ShowBus(uint16_t bus);
     void ShowDeskLive(bool live);
     void ShowMetersAtFloor();
     void CollectShownViews();
-    void RefreshDisplayedValues();
+    bool InHand(const mixer::Cell& cell) const;
     // A box that says why a session command did nothing.
     void ShowOfflineRefusal(const QString& text);
 
@@ -194,7 +196,6 @@ private:
     void TrackGesture(const QEvent& event);
     bool UndoKey(int key, Qt::KeyboardModifiers modifiers);
 
-    CVelk1394* device = nullptr;
     uint32_t modelCode = 0;
     ModelInfo model{};
     const ModelLayout* layout = nullptr;
@@ -213,32 +214,24 @@ private:
     int32_t settingsPage = 0;
     int32_t alwaysOnTop = 0;
     int32_t meterTick = 0;
-    QTimer meterTimer;
     QImage windowBackground;
     QImage midiOnBitmap, midiOffBitmap, soloOnBitmap, soloOffBitmap;
     std::array<bool, 3> lampLit{};
     QString programsFolder;
 
-    std::unique_ptr<mixer::MixerModel> mixer;
-    // After the model: it goes first, with its subscription to the model.
-    std::unique_ptr<RemoteControl> remote;
+    // The engine, and its model and history (owned by the engine).
+    std::unique_ptr<engine::Engine> engineOwned;
+    mixer::MixerModel* mixer = nullptr;
+    mixer::History* history = nullptr;
+    mixer::Subscription following;
+    std::unique_ptr<RemotePageHost> remotePage;
 
-    std::unique_ptr<mixer::History> history;
     std::function<int64_t()> gestureClock;
     bool wheelGesture = false;
     int64_t lastWheelMs = 0;
-    session::Record sessionRecord{};
     std::unique_ptr<TSessionFiles> sessionFiles;
     bool lookOnly = false;
     bool closed = false;
 
-    int failedPolls = 0;
-    QTimer reconnectTimer;
-    QString connectionNote;
-    // The list the interface was found in again; the first list stays its
-    // starter's.
-    std::unique_ptr<CVelk1394List> reconnectedList;
     std::vector<binding::CellView*> shownViews;
-    size_t refreshNext = 0;
-    bool refreshEnabled = true;
 };

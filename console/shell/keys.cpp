@@ -20,15 +20,9 @@
 #include "console/shell/consoleform.h"
 #include "platform/keystate.h"
 
-void TConsoleForm::SelectBus(uint16_t bus) {
-    if (bus >= model.busCount) return;
-    tabBar->SetSelectedTab(bus / 2);
-    for (int i = 0; i < model.inputStripCount; ++i) inputStrips[size_t(i)].SetDisplayedBus(bus);
-    playbackStrips[0].SetDisplayedBus(bus);
-    playbackStrips[1].SetDisplayedBus(uint16_t(bus + 1));
-    masterSection->SetDisplayedBus(bus);
-    mixer->SetDisplayedBus(bus);
-}
+// The pair is the model's: the desk shows it when the model announces it
+// (connection.cpp), as it does a switch asked for by a remote.
+void TConsoleForm::SelectBus(uint16_t bus) { mixer->SelectBus(bus); }
 
 bool TConsoleForm::FormKeyDown(int key) {
     // Tab and Shift+Tab move the focus before a focused control sees them:
@@ -60,7 +54,7 @@ bool TConsoleForm::FormKeyDown(int key) {
         setWindowTitle(caption + QStringLiteral(" - saving..."));
         if (sessionName == QString::fromLatin1(session::kFlashSessionName)) {
             // The session came from the flash: it goes back there, as at close.
-            if (!mixer->SaveSessionToFlash(sessionRecord))
+            if (!mixer->SaveSessionToFlash(SessionRecord()))
                 ShowOfflineRefusal(QStringLiteral(
                     "The session could not be stored in the interface's flash."));
         } else {

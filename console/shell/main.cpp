@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "console/headless/headless.h"
+#include "console/headless/shutdown.h"
 #include "console/remote/oscserver.h"
-#include "console/shell/shutdown.h"
 #include "console/shell/startup.h"
 #include "device/link/link.h"
 #include "platform/buildversion.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: mixquill [--osc [ADDRESS:]PORT] [--screenshot FILE | --screenshot-settings FILE | --quit]\n"
+    "  or:  mixquill --headless [--osc [ADDRESS:]PORT]\n"
     "  or:  mixquill --help | --version\n";
 
 constexpr const char* kHelp =
@@ -35,8 +37,13 @@ constexpr const char* kHelp =
     "                     ADDRESS (default 127.0.0.1); OSC has no authentication,\n"
     "                     so listen beyond the loopback address only on a\n"
     "                     network you trust\n"
-    "  --quit             close every running console of this user as its own\n"
-    "                     close would, and wait until they have\n"
+    "  --headless         run the mixer with no display and no window: wait for\n"
+    "                     an interface, keep its mix with the remote control as\n"
+    "                     configured, log one line per event on standard error,\n"
+    "                     and store the session in the interface's flash when\n"
+    "                     closed\n"
+    "  --quit             close every running console or headless mixer of this\n"
+    "                     user as its own close would, and wait until they have\n"
     "  --help             this text\n"
     "  --version          the version\n"
     "\n"
@@ -62,10 +69,19 @@ int Quit(int argc, char** argv) {
     return 0;
 }
 
+int Headless(int argc, char** argv, const QString& osc) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("CoralBeam console"));
+    HeadlessOptions options;
+    options.osc = osc;
+    return RunHeadless(driver::DefaultLink(), options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     StartupOptions options;
+    bool headless = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
@@ -78,6 +94,10 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!std::strcmp(arg, "--quit")) return Quit(argc, argv);
+        if (!std::strcmp(arg, "--headless")) {
+            headless = true;
+            continue;
+        }
         if (!std::strcmp(arg, "--osc") && i + 1 < argc) {
             std::string address;
             uint16_t port = 0;
@@ -99,6 +119,13 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "mixquill: unknown option %s\n%s", arg, kUsage);
         return 2;
+    }
+    if (headless) {
+        if (options.TakesPicture()) {
+            std::fprintf(stderr, "mixquill: --headless draws nothing: no --screenshot with it\n%s", kUsage);
+            return 2;
+        }
+        return Headless(argc, argv, options.osc);
     }
     if (!platform::HasDisplay()) {
         std::fputs("mixquill: no display (DISPLAY and WAYLAND_DISPLAY are not set): run it in a "

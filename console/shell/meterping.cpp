@@ -1,14 +1,11 @@
-// The meter poll: twenty times a second one meter request, spread over the
-// input strips' meters, the small bus meters, the master meters, the lamps
-// and the clock lamps of an open settings dialog; then a few of the
-// displayed pair's values read again, so that changes made elsewhere show.
-// Polls that go unanswered take the desk offline (connection.cpp).
-#include "console/controls/metertables.h"
+// Each answered meter poll of the engine, drawn: twenty times a second,
+// spread over the input strips' meters, the small bus meters, the master
+// meters, the lamps and the clock lamps of an open settings dialog. The
+// poll itself, the offline rule and the read-back are the engine's.
+#include "console/units/metertables.h"
 #include "console/controls/tinymeter.h"
 #include "console/settings/settingsdialog.h"
 #include "console/shell/consoleform.h"
-#include "console/shell/remotecontrol.h"
-#include "device/velk1394.h"
 #include "device/wire.h"
 
 namespace {
@@ -23,17 +20,7 @@ int32_t Level(const uint8_t* reply, uint32_t index) {
 
 }  // namespace
 
-void TConsoleForm::MeterPing() {
-    if (!Online()) return;
-    const uint8_t* lastMeters = mixer->PollMeters();
-    // An interface that did not answer leaves everything as last drawn,
-    // until it has failed often enough to count as gone.
-    if (!lastMeters) {
-        PollFailed();
-        return;
-    }
-    failedPolls = 0;
-    if (remote) remote->MetersPolled(lastMeters);
+void TConsoleForm::MetersPolled(const uint8_t* lastMeters) {
     const auto busses = uint32_t(model.busCount);
     for (int i = 0; i < model.inputStripCount; ++i)
         if (CPeakMeter* meter = inputStrips[size_t(i)].meter.get())
@@ -52,5 +39,4 @@ void TConsoleForm::MeterPing() {
 
     if (TSettingsDialog* dialog = OpenSettingsDialog()) dialog->RefreshClock(lastMeters);
     if (++meterTick >= kBlinkTicks) meterTick = 0;
-    RefreshDisplayedValues();
 }

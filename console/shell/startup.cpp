@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "console/shell/consoleform.h"
-#include "console/shell/remotecontrol.h"
+#include "console/engine/remotecontrol.h"
 #include "console/remote/oscserver.h"
-#include "console/shell/shutdown.h"
+#include "console/headless/shutdown.h"
 #include "device/velk1394.h"
 #include "console/settings/settingsdialog.h"
 #include "platform/dialogs.h"

@@ -63,6 +63,8 @@ public:
     // Reads the shown cell again, so that a change made elsewhere shows;
     // not while the user has the control in hand (a drag, an open dialog).
     void RefreshShown();
+    // The user has the control in hand: a read-back must not move it.
+    bool Held() const { return InHand(); }
 
 protected:
     // The user is changing the control: a read-back must not move it.

@@ -6,7 +6,7 @@
 
 #include "console/controls/bmpfader.h"
 #include "console/controls/faderreadout.h"
-#include "console/controls/gainunits.h"
+#include "console/units/gainunits.h"
 #include "console/controls/gang.h"
 #include "fakehost.h"
 #include "pixels.h"

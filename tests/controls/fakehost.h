@@ -24,7 +24,6 @@ public:
     }
     CBmpTabBar* TabBar() override { return tabBar; }
     int32_t SoloCount() const override { return soloCount; }
-    void ChangeSoloCount(int32_t delta) override { soloCount += delta; }
     void GiveFocus(QWidget& control) override {
         focused.push_back(&control);
         control.setFocus();

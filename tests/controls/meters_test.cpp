@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/controls/bmptabbar.h"
-#include "console/controls/metertables.h"
+#include "console/units/metertables.h"
 #include "console/controls/peakmeter.h"
 #include "console/controls/tinymeter.h"
 #include "fakehost.h"

@@ -2,8 +2,9 @@
 #include <Qt>
 #include <gtest/gtest.h>
 
-#include "console/controls/metertables.h"
-#include "console/controls/panmath.h"
+#include "console/units/metertables.h"
+#include "console/controls/pankeys.h"
+#include "console/units/panmath.h"
 #include "console/controls/tabhit.h"
 
 namespace {

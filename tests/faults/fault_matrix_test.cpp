@@ -15,7 +15,7 @@
 #include <fstream>
 
 #include "console/controls/bmpfader.h"
-#include "console/controls/gainunits.h"
+#include "console/units/gainunits.h"
 #include "console/controls/mute.h"
 #include "console/sessions/sessionfiles.h"
 #include "console/sessions/sessionrecord.h"

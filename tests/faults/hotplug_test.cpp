@@ -12,7 +12,7 @@
 #include <iterator>
 
 #include "console/controls/bmpfader.h"
-#include "console/controls/gainunits.h"
+#include "console/units/gainunits.h"
 #include "console/controls/mute.h"
 #include "console/sessions/flashsession.h"
 #include "console/sessions/sessionfiles.h"

@@ -137,11 +137,10 @@ const GestureCase kGestures[] = {
      {wire::op::kSetMonitorMute},
      {{"inputs.2.monitor.4.mute", 0, 1}},
      nullptr},
-    {"a solo, with the solo lamp's count",
+    {"a solo, with the model's solo count",
      [](MixerModel& m) { ReadAll(m, {{Param::MonitorSolo, 3, 2}}); },
      [](Desk& d) {
          d.Gesture([](MixerModel& m) {
-             m.ChangeSoloCount(1);  // as the solo button counts it
              m.Write({Param::MonitorSolo, 3, 2}, 1);
          });
      },

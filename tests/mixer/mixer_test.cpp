@@ -67,16 +67,24 @@ TEST(MixerCells, AWriteReachesTheInterfaceAndIsToldOnce) {
         Bench bench;
         bench.mixer.Write(c.cell, c.value);
         EXPECT_EQ(bench.State(c.statePath), c.value) << c.name;
-        ASSERT_EQ(bench.told.size(), 1u) << c.name;
+        // A solo on a pair's even bus also moves the model's solo count,
+        // told after the cell.
+        const bool counted = c.cell.param == Param::MonitorSolo && c.cell.bus % 2 == 0;
+        ASSERT_EQ(bench.told.size(), counted ? 2u : 1u) << c.name;
         EXPECT_EQ(bench.told[0].kind, Change::Kind::Cell) << c.name;
         EXPECT_EQ(bench.told[0].cell, c.cell) << c.name;
         EXPECT_EQ(bench.told[0].value, c.value) << c.name;
         EXPECT_EQ(bench.mixer.Value(c.cell), c.value) << c.name;
+        if (counted) {
+            EXPECT_EQ(bench.told[1].kind, Change::Kind::SoloCount) << c.name;
+            EXPECT_EQ(bench.mixer.SoloCount(), 1) << c.name;
+        }
 
         // The same value again is no change; nor is reading it back.
+        const size_t told = bench.told.size();
         bench.mixer.Write(c.cell, c.value);
         EXPECT_EQ(bench.mixer.Read(c.cell), c.value) << c.name;
-        EXPECT_EQ(bench.told.size(), 1u) << c.name;
+        EXPECT_EQ(bench.told.size(), told) << c.name;
     }
 }
 
@@ -356,7 +364,7 @@ TEST(MixerOrigins, EachChangeCarriesTheOriginOfItsScopeAndWhatItReplaced) {
         }
         bench.mixer.SetName(NameKind::Bus, 0, "Cue");
     }
-    bench.mixer.SetSoloCount(1);
+    bench.mixer.SetSessionName("Live");
     ASSERT_EQ(bench.told.size(), 5u);
     const mixer::Origin expected[] = {mixer::Origin::Desk, mixer::Origin::Remote,
                                       mixer::Origin::Session, mixer::Origin::Remote,
@@ -382,9 +390,9 @@ TEST(MixerListeners, ALeaverIsNotToldAndAJoinerHearsTheNextChange) {
             late = mixer.Subscribe([&](const Change&) { heard.push_back("late"); });
     });
     second = mixer.Subscribe([&](const Change&) { heard.push_back("second"); });
-    mixer.SetSoloCount(1);
+    mixer.SetSessionName("one");
     EXPECT_EQ(heard, std::vector<std::string>({"first"}));
-    mixer.SetSoloCount(2);
+    mixer.SetSessionName("two");
     EXPECT_EQ(heard, std::vector<std::string>({"first", "first", "late"}));
 }
 

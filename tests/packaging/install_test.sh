@@ -33,6 +33,7 @@ files=(share/coralbeam/firmware/VelkFlashList.txt share/coralbeam/firmware/coral
        share/bash-completion/completions/coralctl share/bash-completion/completions/coralsim
        lib/systemd/user/coralsim.service share/doc/coralbeam/copyright share/doc/coralbeam/changelog.gz)
 if [[ $gui == ON ]]; then
+    files+=(lib/systemd/user/mixquill-headless.service)
     for app in Mixquill Flintmend; do
         files+=(share/applications/example.velk_audio.$app.desktop
                 share/metainfo/example.velk_audio.$app.metainfo.xml)
@@ -62,12 +63,22 @@ fi
 grep -qx "ExecStart=$prefix/bin/coralsim --foreground \$CORALSIM_ARGS" \
     "$prefix/lib/systemd/user/coralsim.service" || fail "the unit does not start $prefix/bin/coralsim"
 
-# systemd reads the unit as written (an unquoted assignment with a space
-# in it would lose the words after the space), and finds its manual page.
+if [[ $gui == ON ]]; then
+    grep -qx "ExecStart=$prefix/bin/mixquill --headless \$MIXQUILL_ARGS" \
+        "$prefix/lib/systemd/user/mixquill-headless.service" ||
+        fail "the headless unit does not start $prefix/bin/mixquill --headless"
+fi
+
+# systemd reads the units as written (an unquoted assignment with a space
+# in it would lose the words after the space), and finds their manual pages.
 if command -v systemd-analyze >/dev/null && [[ $manpages == ON ]]; then
-    out=$(MANPATH=$prefix/share/man systemd-analyze verify "$prefix/lib/systemd/user/coralsim.service" 2>&1) ||
-        fail "systemd-analyze verify: $out"
-    [[ -z $out ]] || fail "systemd-analyze verify: $out"
+    units=("$prefix/lib/systemd/user/coralsim.service")
+    [[ $gui == ON ]] && units+=("$prefix/lib/systemd/user/mixquill-headless.service")
+    for unit in "${units[@]}"; do
+        out=$(MANPATH=$prefix/share/man systemd-analyze verify "$unit" 2>&1) ||
+            fail "systemd-analyze verify $unit: $out"
+        [[ -z $out ]] || fail "systemd-analyze verify $unit: $out"
+    done
 fi
 
 # ---- --help and --version alike, without a display

@@ -130,7 +130,6 @@ public:
     remote::Peer client{"127.0.0.1", 40001};
 
 private:
-    void SelectBus(uint16_t bus) override { mixer->SetDisplayedBus(bus); }
     void ShowBadCrc() override {}
     void UpdateCaption() override {}
 };

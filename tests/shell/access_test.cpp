@@ -13,7 +13,7 @@
 #include "console/controls/aliasreadout.h"
 #include "console/controls/bmptabbar.h"
 #include "console/controls/captionlabel.h"
-#include "console/controls/gainunits.h"
+#include "console/units/gainunits.h"
 #include "console/controls/gang.h"
 #include "console/controls/panelbuttons.h"
 #include "console/controls/tinymeter.h"
@@ -279,7 +279,7 @@ const EventRow kEventRows[] = {
     {"tab click", [](TConsoleForm& c) { QTest::mouseClick(c.TabBar(), Qt::LeftButton, {}, QPoint(300, 10)); },
      [](TConsoleForm& c) -> QWidget* { return c.TabBar(); }, QAccessible::Selection, {}},
     {"solo lamp lights", [](TConsoleForm& c) {
-         c.Mixer().SetSoloCount(1);
+         c.Mixer().Write({mixer::Param::MonitorSolo, 1, 0}, 1);
          for (int tick = 0; tick < 6; ++tick) c.MeterPing();
      },
      [](TConsoleForm& c) { return c.findChild<QWidget*>("lamp0"); }, QAccessible::StateChanged, {}},

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "console/controls/metertables.h"
+#include "console/units/metertables.h"
 #include "console/controls/peakmeter.h"
 #include "console/controls/tinymeter.h"
 #include "device/wire.h"
@@ -74,13 +74,13 @@ INSTANTIATE_TEST_SUITE_P(Models, MeterPollTest,
 // One solo on: dark on ticks 0 to 4, lit on ticks 5 to 9, every cycle.
 TEST_F(ConsoleTest, SoloLampBlinksWhileASoloIsOn) {
     TConsoleForm& console = Open(coralsim::Model::CB8);
-    console.Mixer().SetSoloCount(1);
+    console.Mixer().Write({mixer::Param::MonitorSolo, 0, 0}, 1);
     for (int tick = 0; tick < 20; ++tick) {
         EXPECT_EQ(tick % 10, console.MeterTick());
         console.MeterPing();
         EXPECT_EQ(tick % 10 >= 5, console.SoloLampLit()) << "tick " << tick;
     }
-    console.Mixer().SetSoloCount(0);
+    console.Mixer().Write({mixer::Param::MonitorSolo, 0, 0}, 0);
     for (int tick = 0; tick < 10; ++tick) {
         console.MeterPing();
         EXPECT_FALSE(console.SoloLampLit());
@@ -90,7 +90,7 @@ TEST_F(ConsoleTest, SoloLampBlinksWhileASoloIsOn) {
 // The lamps are drawn where the model keeps them.
 TEST_F(ConsoleTest, SoloLampIsDrawnAtTheModelsPlace) {
     TConsoleForm& console = Open(coralsim::Model::CB12);
-    console.Mixer().SetSoloCount(1);
+    console.Mixer().Write({mixer::Param::MonitorSolo, 0, 0}, 1);
     for (int tick = 0; tick < 6; ++tick) console.MeterPing();
     ASSERT_TRUE(console.SoloLampLit());
     const QImage lit = console.grab(console.LampRect(0)).toImage();
@@ -105,7 +105,7 @@ TEST_F(ConsoleTest, SoloLampIsDrawnAtTheModelsPlace) {
 // offline: nothing moves and the tick stays.
 TEST_F(ConsoleTest, FailedPollDrawsNothingAndKeepsTheTick) {
     TConsoleForm& console = Open(coralsim::Model::CB8);
-    console.Mixer().SetSoloCount(1);
+    console.Mixer().Write({mixer::Param::MonitorSolo, 0, 0}, 1);
     for (int tick = 0; tick < 6; ++tick) console.MeterPing();
     const int32_t tick = console.MeterTick();
     const int32_t level = console.InputStrip(0).meter->LevelDb();

@@ -14,8 +14,9 @@
 #include <functional>
 
 #include "console/controls/bmpfader.h"
-#include "console/controls/gainunits.h"
-#include "console/shell/remotecontrol.h"
+#include "console/units/gainunits.h"
+#include "console/engine/remotecontrol.h"
+#include "console/shell/remotepagehost.h"
 #include "platform/dialogs.h"
 #include "tests/shell/console_fixture.h"
 #include "tests/support/osc_client.h"
@@ -151,6 +152,7 @@ TEST_P(RemoteWindowTest, APortInUseIsRefusedAndTheDeskRunsOn) {
 
 TEST_P(RemoteWindowTest, TheRemotePageMovesItAndMixquillConfKeepsIt) {
     RemoteControl& remote = *form->Remote();
+    RemotePageHost page(remote);
     // A port that was free a moment ago.
     const int s = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in addr{};
@@ -163,7 +165,7 @@ TEST_P(RemoteWindowTest, TheRemotePageMovesItAndMixquillConfKeepsIt) {
     close(s);
 
     QString error;
-    ASSERT_TRUE(remote.ApplyRemote(true, QStringLiteral("127.0.0.1"), moved, error)) << error.toStdString();
+    ASSERT_TRUE(page.ApplyRemote(true, QStringLiteral("127.0.0.1"), moved, error)) << error.toStdString();
     EXPECT_EQ(remote.Port(), moved);
     {
         QSettings conf = home.Settings();
@@ -175,11 +177,11 @@ TEST_P(RemoteWindowTest, TheRemotePageMovesItAndMixquillConfKeepsIt) {
     first.Send("/desk/connected");
     ASSERT_TRUE(Until([&] { return !first.At("/desk/connected").empty(); }));
     EXPECT_EQ(first.At("/desk/connected")[0].ints, std::vector<int32_t>{1});
-    const settings::RemoteState state = remote.RemoteNow();
+    const settings::RemoteState state = page.RemoteNow();
     EXPECT_TRUE(state.on);
     EXPECT_EQ(state.clients, QStringList{QStringLiteral("127.0.0.1:%1").arg(first.Port())});
 
-    ASSERT_TRUE(remote.ApplyRemote(false, QStringLiteral("127.0.0.1"), moved, error));
+    ASSERT_TRUE(page.ApplyRemote(false, QStringLiteral("127.0.0.1"), moved, error));
     EXPECT_FALSE(remote.Running());
     EXPECT_EQ(ReadRemoteSettings().port, 0);
 }

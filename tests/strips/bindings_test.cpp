@@ -10,7 +10,7 @@
 #include "console/controls/captionlabel.h"
 #include "console/controls/faderreadout.h"
 #include "console/controls/gang.h"
-#include "console/controls/gainunits.h"
+#include "console/units/gainunits.h"
 #include "desk.h"
 
 namespace stripstest {

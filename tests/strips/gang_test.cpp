@@ -6,7 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "console/controls/gainunits.h"
+#include "console/units/gainunits.h"
 #include "console/controls/gang.h"
 #include "desk.h"
 #include "platform/keystate.h"

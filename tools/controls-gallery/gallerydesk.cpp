@@ -7,7 +7,7 @@
 #include "console/controls/bmptabbar.h"
 #include "console/controls/captionlabel.h"
 #include "console/controls/faderreadout.h"
-#include "console/controls/gainunits.h"
+#include "console/units/gainunits.h"
 #include "console/controls/gang.h"
 #include "console/controls/panelbuttons.h"
 #include "console/controls/panreadout.h"
@@ -127,7 +127,7 @@ void GalleryDesk::BuildInputStrip(int input, int x) {
     knob->setGeometry(x + k.left, k.top, k.width, k.height);
     knob->UpdateFromDriver();
 
-    auto* solo = new PretendSolo(this, *this, look.solo);
+    auto* solo = new PretendSolo(this, *this, look.solo, [this](int32_t delta) { CountSolo(delta); });
     solo->move(solo->x() + x, solo->y());
     solo->UpdateFromDriver();
     solo->HookChangesToDriver();
@@ -241,7 +241,7 @@ void GalleryDesk::SelectBus(uint16_t bus) {
     if (busLabel) busLabel->SetFrameIndex(bus / 2);
 }
 
-void GalleryDesk::ChangeSoloCount(int32_t delta) {
+void GalleryDesk::CountSolo(int32_t delta) {
     soloCount += delta;
     update(layout.lampLeft, kLampTops[0], 10, 10);
 }

@@ -30,7 +30,6 @@ public:
     void SelectBus(uint16_t bus) override;
     CBmpTabBar* TabBar() override { return tabBar; }
     int32_t SoloCount() const override { return soloCount; }
-    void ChangeSoloCount(int32_t delta) override;
     void GiveFocus(QWidget& control) override { control.setFocus(); }
     void SettingsButtonClick() override;
     void LoadButtonClick() override;
@@ -58,6 +57,7 @@ private:
     CBusLabel* busLabel = nullptr;
     std::vector<CPeakMeter*> meters;
     int32_t soloCount = 0;
+    void CountSolo(int32_t delta);
     // The pair being built: its left member's fader, mute and gang button.
     CBmpFader* pairFaders[2] = {};
     TMute* pairMutes[2] = {};

@@ -3,6 +3,8 @@
 // real desk, with no interface attached.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 
 #include "console/controls/bmpfader.h"
@@ -44,10 +46,16 @@ private:
 
 class PretendSolo : public TSolo {
 public:
-    PretendSolo(QWidget* owner, IConsoleHost& host, bool on) : TSolo(owner, host), on(on) {}
-    void SetSoloDriver(int32_t value) override { on = value != 0; }
+    PretendSolo(QWidget* owner, IConsoleHost& host, bool on, std::function<void(int32_t)> counted)
+        : TSolo(owner, host), on(on), counted(std::move(counted)) {}
+    // The pretend mixer counts its solos as the console's model does.
+    void SetSoloDriver(int32_t value) override {
+        if (on != (value != 0)) counted(value != 0 ? 1 : -1);
+        on = value != 0;
+    }
     int32_t GetSoloDriver() override { return on; }
 
 private:
     bool on;
+    std::function<void(int32_t)> counted;
 };

@@ -33,7 +33,4 @@ std::string Caption(int32_t value);
 
 int32_t Limit(int32_t value);
 
-// The key table: the new value for a key (a Qt key code), unlimited.
-int32_t AfterKey(int32_t value, int key);
-
 }  // namespace pan

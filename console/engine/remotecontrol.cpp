@@ -1,10 +1,9 @@
-#include "console/shell/remotecontrol.h"
+#include "console/engine/remotecontrol.h"
 
 #include <QMetaObject>
 #include <QSettings>
 #include <string>
 
-#include "console/shell/consoleform.h"
 
 namespace {
 
@@ -48,7 +47,7 @@ RemoteControl::~RemoteControl() { Stop(); }
 
 bool RemoteControl::Start(const QString& address, uint16_t port, QString& error) {
     std::string why;
-    // Runs on the server's thread: only a queued call reaches the window's.
+    // Runs on the server's thread: only a queued call reaches the engine's.
     const auto wake = [this] { QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection); };
     if (server.Start(address.toStdString(), port, wake, why)) return true;
     error = QString::fromStdString(why);
@@ -57,19 +56,7 @@ bool RemoteControl::Start(const QString& address, uint16_t port, QString& error)
 
 void RemoteControl::Stop() { server.Stop(); }
 
-settings::RemoteState RemoteControl::RemoteNow() {
-    settings::RemoteState state;
-    state.on = Running();
-    const RemoteSettings stored = ReadRemoteSettings();
-    state.port = Running() ? Port() : stored.port;
-    state.address = Running() ? Address() : stored.address;
-    for (const remote::Subscriber& s : Subscribers())
-        state.clients << QString::fromStdString(s.peer.Text()) +
-                             (s.meters ? QStringLiteral(" (meters)") : QString());
-    return state;
-}
-
-bool RemoteControl::ApplyRemote(bool on, const QString& address, uint16_t port, QString& error) {
+bool RemoteControl::Apply(bool on, const QString& address, uint16_t port, QString& error) {
     Stop();
     if (on && !Start(address, port, error)) return false;
     WriteRemoteSettings({uint16_t(on ? port : 0), address});
@@ -79,19 +66,4 @@ bool RemoteControl::ApplyRemote(bool on, const QString& address, uint16_t port, 
 void RemoteControl::Drain() {
     for (const remote::Packet& packet : server.Take())
         dispatcher.HandlePacket(packet.from, packet.bytes.data(), packet.bytes.size());
-}
-
-// ---------------------------------------------------------------- the window's side
-
-bool TConsoleForm::StartRemote(const QString& address, uint16_t port, QString& error) {
-    if (!mixer) {
-        error = QStringLiteral("no interface");
-        return false;
-    }
-    if (!remote) remote = std::make_unique<RemoteControl>(*mixer);
-    return remote->Start(address, port, error);
-}
-
-void TConsoleForm::StopRemote() {
-    if (remote) remote->Stop();
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "console/units/gainunits.h"
+
 namespace meters {
 
 inline constexpr int32_t kPeakWidth = 10;
@@ -13,7 +15,11 @@ inline constexpr int32_t kPeakDark = 191;  // never lit: nothing lit
 inline constexpr int32_t kTinyWidth = 14;
 inline constexpr int32_t kTinyBarWidth = 7;
 inline constexpr int32_t kTinyHeight = 24;
-inline constexpr int32_t kFloorDb = -128;
+// Silence: the gain floor, one for the whole console.
+inline constexpr int32_t kFloorDb = gain::kFloorDb;
+// The meter word that reads 0 dB: a hair below 2^31, as the hardware's
+// peak scaling has it. Every meter of the console reads by it.
+inline constexpr double kFullScale = 2147483392.0;
 
 // The level a meter word shows: its signed linear peak scaled by a factor
 // a hair above 2^-31 (1/2147483392), 20 log10 of that truncated toward zero,

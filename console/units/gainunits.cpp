@@ -1,4 +1,4 @@
-#include "console/controls/gainunits.h"
+#include "console/units/gainunits.h"
 
 #include <algorithm>
 #include <cmath>

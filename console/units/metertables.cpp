@@ -1,4 +1,4 @@
-#include "console/controls/metertables.h"
+#include "console/units/metertables.h"
 
 #include <algorithm>
 #include <array>
@@ -44,6 +44,10 @@ constexpr std::array<int32_t, kEntries> BuildTiny() {
 constexpr std::array<int32_t, kEntries> kPeakRows = BuildPeak();
 constexpr std::array<int32_t, kEntries> kTinyRows = BuildTiny();
 
+// 1 / kFullScale, as the level's truncation was settled with.
+constexpr double kPerWord = 4.656613428188971e-10;
+static_assert(kPerWord * kFullScale > 1.0 - 1e-15 && kPerWord * kFullScale < 1.0 + 1e-15);
+
 }  // namespace
 
 int32_t LimitLevel(int32_t db) { return std::clamp(db, kFloorDb, 0); }
@@ -51,7 +55,7 @@ int32_t PeakRow(int32_t db) { return kPeakRows[-LimitLevel(db)]; }
 int32_t TinyRow(int32_t db) { return kTinyRows[-LimitLevel(db)]; }
 
 int32_t DisplayLevel(int32_t meterWord) {
-    double amplitude = double(meterWord) * 4.656613428188971e-10;
+    double amplitude = double(meterWord) * kPerWord;
     if (!(amplitude > 0)) amplitude = 1e-6;
     const auto level = static_cast<int32_t>(20.0 * std::log10(amplitude));  // truncates
     return std::max(level, kFloorDb);

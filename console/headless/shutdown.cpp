@@ -1,4 +1,4 @@
-#include "console/shell/shutdown.h"
+#include "console/headless/shutdown.h"
 
 #include <QDir>
 #include <QLocalServer>

@@ -1,5 +1,5 @@
-// The remote control in the window: the OSC server's thread hands its
-// datagrams to the window's thread, where the dispatcher applies them to the
+// The remote control in the engine: the OSC server's thread hands its
+// datagrams to the engine's thread, where the dispatcher applies them to the
 // mixer model and sends the answers and the feedback. Off unless started:
 // by [Remote] OscPort (0 = off) and OscAddress in Mixquill.conf, by the
 // settings dialog's Remote page, or for one run by mixquill --osc.
@@ -14,7 +14,6 @@
 #include "console/mixer/mixermodel.h"
 #include "console/remote/oscdispatcher.h"
 #include "console/remote/oscserver.h"
-#include "console/settings/remotepage.h"
 
 // What Mixquill.conf says about the remote control.
 struct RemoteSettings {
@@ -24,7 +23,7 @@ struct RemoteSettings {
 RemoteSettings ReadRemoteSettings();
 void WriteRemoteSettings(const RemoteSettings& settings);
 
-class RemoteControl : public QObject, public settings::IRemoteHost {
+class RemoteControl : public QObject {
 public:
     explicit RemoteControl(mixer::MixerModel& model, remote::Clock clock = nullptr);
     ~RemoteControl() override;
@@ -42,10 +41,10 @@ public:
     std::vector<remote::Subscriber> Subscribers() { return dispatcher.Subscribers(); }
     remote::OscDispatcher& Dispatcher() { return dispatcher; }
 
-    // ---- settings::IRemoteHost: the settings dialog's Remote page. What
-    // is applied is written to Mixquill.conf for the next start.
-    settings::RemoteState RemoteNow() override;
-    bool ApplyRemote(bool on, const QString& address, uint16_t port, QString& error) override;
+    // Off, or on at `address`:`port`, and written to Mixquill.conf for the
+    // next start; false with `error` when it cannot listen there (then it
+    // is off and the file keeps what it had).
+    bool Apply(bool on, const QString& address, uint16_t port, QString& error);
 
 private:
     void Drain();
