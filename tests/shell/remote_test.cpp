@@ -17,6 +17,7 @@
 #include "console/units/gainunits.h"
 #include "console/engine/remotecontrol.h"
 #include "console/shell/remotepagehost.h"
+#include "console/strips/bindings.h"
 #include "platform/dialogs.h"
 #include "tests/shell/console_fixture.h"
 #include "tests/support/osc_client.h"
@@ -94,6 +95,26 @@ TEST_P(RemoteWindowTest, ThePairSwitchesTheDesk) {
     // The strips show bus 5's mix: a change there reaches the desk's fader.
     first.SendFloat("/input/3/bus/5/gain", -12.0f);
     ASSERT_TRUE(Until([&] { return form->InputStrip(2).StripFader()->GainDb() == -12; }));
+}
+
+// The solo lamp is the model's: a solo from a remote blinks it as one
+// clicked on the desk does, and its release darkens it.
+TEST_P(RemoteWindowTest, ASoloSentLightsTheDesksSoloLamp) {
+    first.SendInt("/input/3/bus/1/solo", 1);
+    ASSERT_TRUE(Until([&] { return State("inputs.2.monitor.0.solo") == 1; }));
+    EXPECT_TRUE(form->InputStrip(2).solo->Down());
+    bool lit = false;
+    for (int tick = 0; tick < 10; ++tick) {
+        form->MeterPing();
+        lit = lit || form->SoloLampLit();
+    }
+    EXPECT_TRUE(lit) << "the lamp blinks while a solo is on";
+    first.SendInt("/input/3/bus/1/solo", 0);
+    ASSERT_TRUE(Until([&] { return State("inputs.2.monitor.0.solo") == 0; }));
+    for (int tick = 0; tick < 10; ++tick) {
+        form->MeterPing();
+        EXPECT_FALSE(form->SoloLampLit()) << "tick " << tick;
+    }
 }
 
 TEST_P(RemoteWindowTest, EverySubscriberSeesAMouseDragExactlyOnce) {
