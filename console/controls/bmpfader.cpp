@@ -123,9 +123,11 @@ void CBmpFader::MapGainLinear() { state = gain::MapGainLinear(state.gainLinear, 
 void CBmpFader::MapPosition() { state = gain::MapPosition(state.position, travel); }
 void CBmpFader::MapValue() { state = gain::MapValue(state.value, travel); }
 
+bool CBmpFader::GangEngaged() const { return gangButton && gangButton->Engaged(); }
+
 bool CBmpFader::LinkOn(Follow follow) const {
     if (!host.Model().HasGangButtons() || !partner || !gangButton) return false;
-    const bool engaged = gangButton->Engaged();
+    const bool engaged = GangEngaged();
     // Shift held at this moment inverts the link for this one step.
     return follow == Follow::ShiftInverts ? engaged != platform::ShiftHeld() : engaged;
 }

@@ -37,6 +37,9 @@ public:
 
     virtual void SetGainDriver(int32_t gainLinear);
     virtual int32_t GetGainDriver();
+    // Whether the partner follows (before Shift): the gang button's state
+    // here; a bound fader asks the mixer model's gang rule.
+    virtual bool GangEngaged() const;
 
     int32_t GainDb() const { return state.gainDb; }
     int32_t GainLinear() const { return state.gainLinear; }

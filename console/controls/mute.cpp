@@ -22,10 +22,12 @@ void TMute::HookChangesToDriver() {
     onClick = [this] { MuteChange(); };
 }
 
+bool TMute::GangEngaged() const { return gangButton && gangButton->Engaged(); }
+
 bool TMute::LinkOn() const {
     if (!host.Model().HasGangButtons() || !partner || !gangButton) return false;
     // Shift held at the click inverts the link for that click.
-    return gangButton->Engaged() != platform::ShiftHeld();
+    return GangEngaged() != platform::ShiftHeld();
 }
 
 void TMute::MuteChange() {

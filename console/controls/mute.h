@@ -22,6 +22,9 @@ public:
 
     virtual void SetMuteDriver(int32_t on);
     virtual int32_t GetMuteDriver();
+    // Whether the partner follows (before Shift): the gang button's state
+    // here; a bound mute asks the mixer model's gang rule.
+    virtual bool GangEngaged() const;
 
     TMute* partner = nullptr;
     TGang* gangButton = nullptr;

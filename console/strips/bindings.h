@@ -18,6 +18,7 @@
 #include "console/controls/bmpknob.h"
 #include "console/controls/mute.h"
 #include "console/controls/solo.h"
+#include "console/mixer/gangrule.h"
 #include "console/mixer/mixermodel.h"
 
 namespace binding {
@@ -65,6 +66,10 @@ public:
     void RefreshShown();
     // The user has the control in hand: a read-back must not move it.
     bool Held() const { return InHand(); }
+    // The model's gang moves this cell's partner along.
+    bool Ganged(const mixer::Cell& cell) const {
+        return mixer && mixer::GangPartner(*mixer, cell).has_value();
+    }
 
 protected:
     // The user is changing the control: a read-back must not move it.
@@ -93,6 +98,8 @@ public:
     }
     void SetGainDriver(int32_t gain) override { WriteThrough(this->Address(), gain); }
     int32_t GetGainDriver() override { return ReadThrough(this->Address()); }
+    // The model's gang rule, the one the remotes follow too.
+    bool GangEngaged() const override { return Ganged(this->Address()); }
 
 protected:
     bool InHand() const override { return Dragging() || DialogOpen(); }
@@ -108,6 +115,7 @@ public:
     }
     void SetMuteDriver(int32_t on) override { WriteThrough(this->Address(), on); }
     int32_t GetMuteDriver() override { return ReadThrough(this->Address()) != 0 ? 1 : 0; }
+    bool GangEngaged() const override { return Ganged(this->Address()); }
 };
 
 template <class Cell>

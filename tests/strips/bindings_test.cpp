@@ -149,7 +149,7 @@ TEST(StripBindings, AChangeIsWrittenToTheCellOfTheShownBus) {
         Desk desk(wire::kModelCodeCB8, [](FakeHost&, CVelk1394& d) { AllGainsAtUnity(d, 12); });
         desk.SelectBus(4);
         for (TGang* g : {desk.inputs[2].gangButton, desk.playback[0].gangButton, desk.master->gangButton})
-            g->SetEngaged(false);
+            if (g->Engaged()) QTest::mouseClick(g, Qt::LeftButton);  // the model's gang off
         desk.tap.Clear();
         const std::string before = desk.sim.StateJson();
 

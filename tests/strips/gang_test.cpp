@@ -100,7 +100,11 @@ TEST_F(GangTest, ShiftInvertsTheLinkForTheStep) {
             CBmpFader& partner = *pair.fader(desk, 1);
             moved.SetValue(800);
             partner.SetValue(600);
-            pair.gang(desk)->SetEngaged(row.engaged);
+            // A click on the gang button sets the model's gang, which the
+            // strips follow.
+            TGang* gang = pair.gang(desk);
+            if (gang->Engaged() != row.engaged) QTest::mouseClick(gang, Qt::LeftButton);
+            ASSERT_EQ(gang->Engaged(), row.engaged);
             platform::ScopedHeldModifiers held(row.shift ? Qt::ShiftModifier : Qt::NoModifier);
             DragTo(moved, 500);
             const std::string where = std::string(pair.name) + (row.engaged ? " engaged" : " released") +
