@@ -20,10 +20,19 @@ void TFaderReadout::SetCaption(int32_t gainDb) {
     const QString caption = QString::number(gainDb);
     if (caption == text()) return;
     setText(caption);
-    FitCaption();
+    if (isVisible())
+        FitCaption();
+    else
+        fitPending = true;
+}
+
+void TFaderReadout::showEvent(QShowEvent* event) {
+    QLabel::showEvent(event);
+    if (fitPending) FitCaption();
 }
 
 void TFaderReadout::FitCaption() {
+    fitPending = false;
     // The readout's place under a fader is 13 pixels wide, too narrow for
     // "-128"; it grows about its centre instead of cutting the number.
     const int needed = fontMetrics().horizontalAdvance(text()) + 2;

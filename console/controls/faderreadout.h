@@ -20,4 +20,11 @@ public:
 protected:
     void FitCaption();
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // A caption set while hidden is fitted when the readout is shown: the
+    // desk's set-up measures no text before its first paint, so reading the
+    // system's fonts overlaps the interface's start-up requests.
+    bool fitPending = false;
 };

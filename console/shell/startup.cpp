@@ -1,14 +1,17 @@
 #include "console/shell/startup.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QTabWidget>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
+#include <thread>
 
-#include "console/shell/consoleform.h"
+#include "console/controls/artwork.h"
 #include "console/engine/remotecontrol.h"
+#include "console/shell/consoleform.h"
 #include "console/remote/oscserver.h"
 #include "console/headless/shutdown.h"
 #include "device/velk1394.h"
@@ -126,7 +129,28 @@ void ShowOutOfMemory() {
                               QMessageBox::Ok});
 }
 
+namespace {
+
+// The system's fonts are read at their first use, which costs more than the
+// rest of the window's making. The desk measures no text before its first
+// paint, so they are read on a thread of their own while the interface
+// answers the set-up's requests; the first paint waits for them if it must.
+class FontWarmUp {
+public:
+    FontWarmUp()
+        : thread([] { QFontMetrics(artwork::ConsoleFont(12)).horizontalAdvance(QStringLiteral("-128")); }) {}
+    ~FontWarmUp() { thread.join(); }
+    FontWarmUp(const FontWarmUp&) = delete;
+    FontWarmUp& operator=(const FontWarmUp&) = delete;
+
+private:
+    std::thread thread;
+};
+
+}  // namespace
+
 int RunConsole(driver::Link& link, const StartupOptions& options) {
+    const FontWarmUp fonts;
     // A picture is taken where nobody may be there to press OK: the boxes
     // go to the error stream and the run fails.
     std::optional<platform::ScopedMessageBoxAnswer> printBoxes;

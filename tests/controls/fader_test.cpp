@@ -92,12 +92,22 @@ TEST_F(FaderTest, ReadsAndShowsTheHardwareGain) {
 TEST_F(FaderTest, ReadoutGrowsAboutItsCentreToShowTheFloor) {
     auto* readout = new TFaderReadout(&window);
     readout->setGeometry(31, 467, 13, 15);
+    readout->show();
     readout->SetCaption(-6);
     EXPECT_EQ(readout->geometry(), QRect(31, 467, 13, 15));
     readout->SetCaption(-128);
     EXPECT_GE(readout->width(), readout->fontMetrics().horizontalAdvance("-128"));
     EXPECT_NEAR(readout->geometry().center().x(), QRect(31, 467, 13, 15).center().x(), 1);
     EXPECT_EQ(readout->y(), 467);
+
+    // Set while hidden, fitted as it is shown.
+    readout->hide();
+    readout->SetCaption(-6);
+    readout->setGeometry(31, 467, 13, 15);
+    readout->SetCaption(-128);
+    EXPECT_EQ(readout->width(), 13);
+    readout->show();
+    EXPECT_GE(readout->width(), readout->fontMetrics().horizontalAdvance("-128"));
 }
 
 TEST_F(FaderTest, DrawsTheThumbOverTheTrackAtItsPosition) {
