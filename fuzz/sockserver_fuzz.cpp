@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return sim.IoControl(code, in, inLength, out, outLength, bytesReturned);
         };
     fuzzing::ScriptedPeer client(data, size);
-    while (driver::sockproto::ServeOne(client.Fd(), call)) {}
+    driver::sockproto::RequestReader reader;
+    while (driver::sockproto::ServeOne(client.Fd(), reader, call)) {}
     return 0;
 }

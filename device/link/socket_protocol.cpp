@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -160,9 +162,30 @@ void Advance(iovec*& parts, int& count, size_t n) {
     }
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Waits until `fd` is ready for `events` (or has hung up) or `limit` has
+// passed; false on time-out or error.
+bool WaitReady(int fd, short events, Clock::time_point limit) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd watched{fd, events, 0};
+        const int n = ::poll(&watched, 1, int(std::min<long long>(left, INT_MAX)));
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0;
+    }
+}
+
 // Header and body go out in one sendmsg: one wake-up of the peer per
-// message instead of two, which is most of a request's cost.
-bool WriteTwo(int fd, const void* head, size_t headLength, const void* body, size_t bodyLength) {
+// message instead of two, which is most of a request's cost. With a
+// deadline the send never blocks: a full socket waits in poll, at most
+// until the deadline.
+bool WriteTwo(int fd, const void* head, size_t headLength, const void* body, size_t bodyLength,
+              Deadline deadline = Deadline::zero()) {
+    const bool bounded = deadline > Deadline::zero();
+    const Clock::time_point limit = bounded ? Clock::now() + deadline : Clock::time_point{};
+    const int flags = MSG_NOSIGNAL | (bounded ? MSG_DONTWAIT : 0);
     iovec storage[2] = {{const_cast<void*>(head), headLength},
                         {const_cast<void*>(body), bodyLength}};
     iovec* parts = storage;
@@ -171,8 +194,12 @@ bool WriteTwo(int fd, const void* head, size_t headLength, const void* body, siz
         msghdr message{};
         message.msg_iov = parts;
         message.msg_iovlen = size_t(count);
-        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        const ssize_t n = ::sendmsg(fd, &message, flags);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && bounded && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitReady(fd, POLLOUT, limit)) return false;
+            continue;
+        }
         if (n <= 0) return false;
         Advance(parts, count, size_t(n));
     }
@@ -268,24 +295,73 @@ bool ReadRequest(int fd, Request& request) {
     return ReadFull(fd, request.input.data(), request.input.size());
 }
 
-bool WriteReply(int fd, bool ok, const void* out, uint32_t bytesReturned) {
+namespace {
+constexpr size_t kLargestRequest = wire::kSocketRequestHeader + wire::kSocketMaxLength;
+}  // namespace
+
+RequestReader::RequestReader(Deadline limit)
+    : deadline(limit), buffer(std::make_unique_for_overwrite<uint8_t[]>(kLargestRequest)) {}
+
+bool RequestReader::Next(int fd, RequestHeader& header, const uint8_t*& input) {
+    for (;;) {
+        const size_t have = end - begin;
+        if (have >= wire::kSocketRequestHeader) {
+            uint8_t head[wire::kSocketRequestHeader];
+            std::memcpy(head, buffer.get() + begin, sizeof head);
+            header = DecodeRequestHeader(head);
+            if (!RequestLengthsValid(header)) return false;
+            const size_t whole = sizeof head + header.inLength;
+            if (have >= whole) {
+                input = buffer.get() + begin + sizeof head;
+                begin += whole;
+                // Whatever follows came with the last read: the next
+                // request's clock runs from then.
+                started = lastRead;
+                return true;
+            }
+        }
+        // The rest of the request goes behind what is here, at the start of
+        // the buffer, where the largest request fits whole.
+        if (begin > 0) std::memmove(buffer.get(), buffer.get() + begin, have);
+        begin = 0;
+        end = have;
+        if (!Fill(fd, have > 0)) return false;
+    }
+}
+
+bool RequestReader::Fill(int fd, bool waiting) {
+    const bool bounded = waiting && deadline > Deadline::zero();
+    if (bounded && !WaitReady(fd, POLLIN, started + deadline)) return false;
+    ssize_t n;
+    do {
+        n = ::recv(fd, buffer.get() + end, kLargestRequest - end, bounded ? MSG_DONTWAIT : 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && bounded && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;  // woken for nothing
+    if (n <= 0) return false;
+    end += size_t(n);
+    lastRead = Clock::now();
+    if (!waiting) started = lastRead;
+    return true;
+}
+
+bool WriteReply(int fd, bool ok, const void* out, uint32_t bytesReturned, Deadline deadline) {
     if (bytesReturned > wire::kSocketMaxLength || (bytesReturned > 0 && !out)) return false;
     uint8_t head[wire::kSocketReplyHeader];
     EncodeReplyHeader({ok ? 1u : 0u, bytesReturned}, head);
-    return WriteTwo(fd, head, sizeof head, out, bytesReturned);
+    return WriteTwo(fd, head, sizeof head, out, bytesReturned, deadline);
 }
 
-bool ServeOne(int fd, const IoControlFunction& call) {
-    Request request;
-    if (!ReadRequest(fd, request)) return false;
-    const uint32_t outLength = request.header.outLength;
+bool ServeOne(int fd, RequestReader& reader, const IoControlFunction& call) {
+    RequestHeader header;
+    const uint8_t* input = nullptr;
+    if (!reader.Next(fd, header, input)) return false;
+    const uint32_t outLength = header.outLength;
     std::vector<uint8_t> out(outLength, 0);
-    std::copy_n(request.input.begin(), std::min<size_t>(request.input.size(), outLength), out.begin());
+    std::copy_n(input, std::min(header.inLength, outLength), out.begin());
     uint32_t bytesReturned = 0;
-    const bool ok = call(request.header.code, request.input.data(), request.header.inLength,
-                         out.data(), outLength, bytesReturned);
+    const bool ok = call(header.code, input, header.inLength, out.data(), outLength, bytesReturned);
     bytesReturned = ok ? std::min(bytesReturned, outLength) : 0;
-    return WriteReply(fd, ok, out.data(), bytesReturned);
+    return WriteReply(fd, ok, out.data(), bytesReturned, reader.Limit());
 }
 
 }  // namespace driver::sockproto

@@ -13,9 +13,11 @@
 // the connection.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,23 +97,67 @@ struct Request {
     std::vector<uint8_t> input;
 };
 
-// Reads one request. False when the peer closed, the read failed or a length
-// is over the limit; the server then closes the connection.
+// Reads one request, header and input as two exact reads (nothing of a
+// following request is taken). False when the peer closed, the read failed
+// or a length is over the limit; the server then closes the connection.
 bool ReadRequest(int fd, Request& request);
 
+// How long a request may take from its first byte to its last, and its
+// reply to go out once it is ready; zero: no limit. A connection waits for
+// the first byte of its next request as long as it takes.
+using Deadline = std::chrono::milliseconds;
+
+// The reading side of one served connection. Each read takes whatever has
+// arrived, up to the size of the largest request, so a request that is
+// there whole costs one system call; only a request split across segments
+// takes more reads. Bytes of a following request that came in the same
+// read are kept for the next call, so requests sent back to back are each
+// answered, in order.
+class RequestReader {
+public:
+    explicit RequestReader(Deadline deadline = Deadline::zero());
+    RequestReader(const RequestReader&) = delete;
+    RequestReader& operator=(const RequestReader&) = delete;
+
+    // The next request of `fd`: its header, and its input bytes, which stay
+    // in the reader's buffer until the next call. False when the peer
+    // closed, a read failed, a length is over the limit or the request was
+    // not whole within the deadline of its first byte.
+    bool Next(int fd, RequestHeader& header, const uint8_t*& input);
+
+    Deadline Limit() const { return deadline; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // One read into the free end of the buffer; `waiting` for the rest of a
+    // request started at `started`. False as Next.
+    bool Fill(int fd, bool waiting);
+
+    Deadline deadline;
+    std::unique_ptr<uint8_t[]> buffer;
+    size_t begin = 0;  // the first byte not yet handed out
+    size_t end = 0;    // one past the last byte read
+    Clock::time_point started{};  // when the first byte of the request at `begin` came
+    Clock::time_point lastRead{};
+};
+
 // Sends one reply; `bytesReturned` bytes of `out`. False when the count is
-// over the limit or the write failed.
-bool WriteReply(int fd, bool ok, const void* out, uint32_t bytesReturned);
+// over the limit, the write failed or (with a deadline) the peer did not
+// take it in time.
+bool WriteReply(int fd, bool ok, const void* out, uint32_t bytesReturned,
+                Deadline deadline = Deadline::zero());
 
 // The driver side of one io-control, as driver::Handle::IoControl.
 using IoControlFunction = std::function<bool(uint32_t code, const void* in, uint32_t inLength,
                                              void* out, uint32_t outLength,
                                              uint32_t& bytesReturned)>;
 
-// Reads one request, calls `call` and sends its reply. The output buffer the
-// call sees starts with the input bytes and is zero beyond them, as the one
-// system buffer of a buffered io-control does. A count above the output
-// length is cut to it. False when the connection should be closed.
-bool ServeOne(int fd, const IoControlFunction& call);
+// Reads one request through `reader`, calls `call` and sends its reply
+// within the reader's deadline. The output buffer the call sees starts with
+// the input bytes and is zero beyond them, as the one system buffer of a
+// buffered io-control does. A count above the output length is cut to it.
+// False when the connection should be closed.
+bool ServeOne(int fd, RequestReader& reader, const IoControlFunction& call);
 
 }  // namespace driver::sockproto

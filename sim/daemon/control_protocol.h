@@ -1,10 +1,12 @@
 // The simulator's control socket: `coralsim ctl` sends its command words,
-// the simulator answers with an exit status and a text. Its name does not
-// end in .sock, so no client takes it for an interface.
+// the simulator answers with an exit status and a text, and the connection
+// ends. Its name does not end in .sock, so no client takes it for an
+// interface.
 //   request: u32 word count, then per word u32 length and its bytes
 //   reply:   u32 exit status, u32 text length, the text
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@ inline constexpr const char* kControlSocketName = "coralsim.control";
 inline constexpr uint32_t kMaxControlWords = 64;
 inline constexpr uint32_t kMaxControlWordBytes = 4096;
 inline constexpr uint32_t kMaxControlReplyBytes = 1u << 22;
+inline constexpr size_t kMaxControlRequestBytes = 4 + kMaxControlWords * (4 + kMaxControlWordBytes);
 
 // Exit statuses of a control command.
 inline constexpr int kControlOk = 0;
@@ -28,6 +31,20 @@ struct ControlReply {
 
 std::string ControlSocketPath(const std::string& dir);
 
+// A request or reply as its bytes; false (request) past the limits.
+bool EncodeControlRequest(const std::vector<std::string>& words, std::string& bytes);
+bool EncodeControlReply(const ControlReply& reply, std::string& bytes);
+
+// How much of a request the bytes received so far hold.
+enum class ControlRequestState {
+    Whole,    // `words` holds the command; bytes past the request are ignored
+    Partial,  // a valid beginning: more bytes to come
+    Invalid,  // a count or length over its limit
+};
+ControlRequestState ParseControlRequest(const uint8_t* data, size_t size,
+                                        std::vector<std::string>& words);
+
+// Each write sends its whole message at once.
 bool WriteControlRequest(int fd, const std::vector<std::string>& words);
 bool ReadControlRequest(int fd, std::vector<std::string>& words);
 bool WriteControlReply(int fd, const ControlReply& reply);

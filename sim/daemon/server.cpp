@@ -7,7 +7,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +22,7 @@
 namespace coralsim::daemon {
 
 namespace sp = driver::sockproto;
+using Clock = std::chrono::steady_clock;
 
 struct Server::Endpoint {
     std::unique_ptr<Interface> iface;
@@ -33,6 +36,20 @@ struct Server::Connection {
     Endpoint* endpoint = nullptr;
     std::thread thread;
     std::atomic<bool> done{false};
+};
+
+// One `coralsim ctl` exchange: the request as it comes in, then the reply
+// as it goes out; the connection ends with the reply.
+struct Server::ControlClient {
+    int fd = -1;
+    // Until the first byte, the idle time-out; then the request's deadline;
+    // then the reply's.
+    Clock::time_point limit;
+    bool started = false;
+    bool replying = false;
+    std::string in;
+    std::string out;
+    size_t sent = 0;
 };
 
 namespace {
@@ -204,19 +221,40 @@ void Server::Run() {
             fds.push_back({endpoint->fd, POLLIN, 0});
             polled.push_back(endpoint.get());
         }
-        // The time-out only paces the reaping of finished connections.
-        const int ready = ::poll(fds.data(), fds.size(), 1000);
+        const size_t firstClient = fds.size();
+        for (auto& client : controlClients)
+            fds.push_back({client->fd, short(client->replying ? POLLOUT : POLLIN), 0});
+        const int ready = ::poll(fds.data(), fds.size(), PollTimeout());
         if (ready < 0 && errno != EINTR) break;
         if (ready > 0) {
             char drain[64];
             while (::read(wakeRead, drain, sizeof drain) > 0) {}
-            if (fds[1].revents & POLLIN) ServeControl();
+            // Commands first, as they came: one may unplug an endpoint
+            // polled here, which AcceptInterface then leaves alone.
+            const size_t clients = fds.size() - firstClient;
+            for (size_t i = 0; i < clients; ++i) {
+                ControlClient& client = *controlClients[i];
+                const short revents = fds[firstClient + i].revents;
+                if (revents != 0 && !ServeControl(client, revents)) {
+                    ::close(client.fd);
+                    client.fd = -1;
+                }
+            }
+            std::erase_if(controlClients, [](const auto& client) { return client->fd < 0; });
+            if (fds[1].revents & POLLIN) AcceptControl();
             for (size_t i = 0; i < polled.size(); ++i)
                 if (fds[i + 2].revents & POLLIN) AcceptInterface(*polled[i]);
         }
+        DropExpiredControlClients();
         Reap(false);
     }
     Shutdown();
+}
+
+size_t Server::OpenConnections(const Endpoint& endpoint) const {
+    return size_t(std::count_if(connections.begin(), connections.end(), [&](const auto& connection) {
+        return connection->endpoint == &endpoint && !connection->done;
+    }));
 }
 
 void Server::AcceptInterface(Endpoint& endpoint) {
@@ -224,8 +262,8 @@ void Server::AcceptInterface(Endpoint& endpoint) {
     const int fd = ::accept4(endpoint.fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
     // Anyone who can reach the socket could otherwise drive the interface
-    // and rewrite its flash.
-    if (!sp::PeerIsCurrentUser(fd)) {
+    // and rewrite its flash; and every connection costs a thread.
+    if (!sp::PeerIsCurrentUser(fd) || OpenConnections(endpoint) >= kMaxInterfaceConnections) {
         ::close(fd);
         return;
     }
@@ -241,7 +279,8 @@ void Server::AcceptInterface(Endpoint& endpoint) {
                                                        uint32_t& bytesReturned) {
                 return iface->IoControl(code, in, inLength, out, outLength, bytesReturned);
             };
-            while (sp::ServeOne(raw->fd, call)) {}
+            sp::RequestReader reader(kRequestDeadline);
+            while (sp::ServeOne(raw->fd, reader, call)) {}
             raw->done = true;
         });
     } catch (const std::system_error&) {
@@ -251,19 +290,78 @@ void Server::AcceptInterface(Endpoint& endpoint) {
     connections.push_back(std::move(connection));
 }
 
-// A control client gets a few seconds to send its command and take the
-// answer; the interfaces are not held up longer than that.
-void Server::ServeControl() {
-    const int fd = ::accept4(controlFd, nullptr, nullptr, SOCK_CLOEXEC);
+void Server::AcceptControl() {
+    const int fd = ::accept4(controlFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
-    if (sp::PeerIsCurrentUser(fd)) {
-        const timeval limit{2, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        std::vector<std::string> words;
-        if (ReadControlRequest(fd, words)) WriteControlReply(fd, RunControl(*this, words));
+    if (!sp::PeerIsCurrentUser(fd) || controlClients.size() >= kMaxControlConnections) {
+        ::close(fd);
+        return;
     }
-    ::close(fd);
+    auto client = std::make_unique<ControlClient>();
+    client->fd = fd;
+    client->limit = Clock::now() + kControlIdleTimeout;
+    controlClients.push_back(std::move(client));
+}
+
+namespace {
+
+// Sends what the socket takes of the reply; false once it is all out or
+// the client is gone.
+bool SendSome(int fd, const std::string& out, size_t& sent) {
+    while (sent < out.size()) {
+        const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n <= 0) return false;
+        sent += size_t(n);
+    }
+    return false;
+}
+
+}  // namespace
+
+// Never waits: it takes what the socket holds, runs the command once the
+// request is whole, and sends what the socket takes of the reply.
+bool Server::ServeControl(ControlClient& client, short revents) {
+    if (client.replying) return SendSome(client.fd, client.out, client.sent);
+    if (!(revents & (POLLIN | POLLHUP | POLLERR))) return true;
+    char chunk[1 << 16];
+    const ssize_t n = ::recv(client.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
+    if (n <= 0) return false;
+    if (!client.started) {
+        client.started = true;
+        client.limit = Clock::now() + kRequestDeadline;
+    }
+    client.in.append(chunk, size_t(n));
+    std::vector<std::string> words;
+    switch (ParseControlRequest(reinterpret_cast<const uint8_t*>(client.in.data()), client.in.size(), words)) {
+    case ControlRequestState::Partial: return true;
+    case ControlRequestState::Invalid: return false;
+    case ControlRequestState::Whole: break;
+    }
+    if (!EncodeControlReply(RunControl(*this, words), client.out)) return false;
+    client.replying = true;
+    client.limit = Clock::now() + kRequestDeadline;
+    return SendSome(client.fd, client.out, client.sent);
+}
+
+void Server::DropExpiredControlClients() {
+    const Clock::time_point now = Clock::now();
+    std::erase_if(controlClients, [now](const auto& client) {
+        if (client->limit > now) return false;
+        ::close(client->fd);
+        return true;
+    });
+}
+
+// The poll wakes for the next control client's time limit, and at least
+// once a second to reap finished connections.
+int Server::PollTimeout() const {
+    Clock::time_point wake = Clock::now() + std::chrono::seconds(1);
+    for (const auto& client : controlClients) wake = std::min(wake, client->limit);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
+    return int(std::clamp<long long>(left, 0, INT_MAX));
 }
 
 void Server::Reap(bool all) {
@@ -281,6 +379,8 @@ void Server::Reap(bool all) {
 }
 
 void Server::Shutdown() {
+    for (auto& client : controlClients) ::close(client->fd);
+    controlClients.clear();
     for (auto& endpoint : endpoints) {
         if (endpoint->fd >= 0) ::close(endpoint->fd);
         endpoint->fd = -1;

@@ -70,7 +70,8 @@ SocketServer::Conversation ServeDriver(FakeDriver& driver) {
             return driver.Answer(code, static_cast<const uint8_t*>(in), inLength,
                                  static_cast<uint8_t*>(out), outLength, bytesReturned);
         };
-        while (driver::sockproto::ServeOne(fd, call)) {
+        driver::sockproto::RequestReader reader;
+        while (driver::sockproto::ServeOne(fd, reader, call)) {
         }
     };
 }

@@ -69,7 +69,8 @@ TEST(SocketFraming, LengthLimits) {
 TEST(SocketFraming, ExchangeWithServeOne) {
     SocketPair pair;
     std::thread server([&] {
-        sp::ServeOne(pair.server, [](uint32_t code, const void* in, uint32_t inLength, void* out,
+        sp::RequestReader reader;
+        sp::ServeOne(pair.server, reader, [](uint32_t code, const void* in, uint32_t inLength, void* out,
                                      uint32_t outLength, uint32_t& bytesReturned) {
             EXPECT_EQ(7u, code);
             EXPECT_EQ(4u, inLength);
