@@ -30,6 +30,14 @@ RemoteSettings ReadRemoteSettings() {
     return values;
 }
 
+RemoteSettings RemoteSettingsForRun(const QString& listen) {
+    if (listen.isEmpty()) return ReadRemoteSettings();
+    std::string address;
+    uint16_t port = 0;
+    if (!remote::ParseListen(listen.toStdString(), "127.0.0.1", address, port)) return {0, {}};
+    return {port, QString::fromStdString(address)};
+}
+
 void WriteRemoteSettings(const RemoteSettings& values) {
     QSettings settings = Open();
     settings.beginGroup(kGroup);

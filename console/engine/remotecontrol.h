@@ -22,6 +22,9 @@ struct RemoteSettings {
 };
 RemoteSettings ReadRemoteSettings();
 void WriteRemoteSettings(const RemoteSettings& settings);
+// What a run takes: Mixquill.conf's, or "[ADDRESS:]PORT" given for this
+// run (--osc) instead; none (port 0) when that is not a listen address.
+RemoteSettings RemoteSettingsForRun(const QString& listen);
 
 class RemoteControl : public QObject {
 public:

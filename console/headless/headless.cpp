@@ -5,12 +5,10 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <string>
 
 #include "console/engine/engine.h"
 #include "console/engine/remotecontrol.h"
 #include "console/headless/shutdown.h"
-#include "console/remote/oscserver.h"
 #include "device/velk1394.h"
 
 namespace {
@@ -109,14 +107,7 @@ private:
     }
 
     void StartRemote() {
-        RemoteSettings settings = ReadRemoteSettings();
-        if (!options.osc.isEmpty()) {
-            std::string address;
-            uint16_t port = 0;
-            if (!remote::ParseListen(options.osc.toStdString(), "127.0.0.1", address, port)) return;
-            settings.address = QString::fromStdString(address);
-            settings.port = port;
-        }
+        const RemoteSettings settings = RemoteSettingsForRun(options.osc);
         if (settings.port == 0) return;
         QString error;
         if (engine->StartRemote(settings.address, settings.port, error))

@@ -12,7 +12,6 @@
 #include "console/controls/artwork.h"
 #include "console/engine/remotecontrol.h"
 #include "console/shell/consoleform.h"
-#include "console/remote/oscserver.h"
 #include "console/headless/shutdown.h"
 #include "device/velk1394.h"
 #include "console/settings/settingsdialog.h"
@@ -65,14 +64,7 @@ int WriteSettingsScreenshot(TConsoleForm& form, const QString& file) {
 // The remote control as Mixquill.conf or --osc asks; a port that cannot be
 // had is one line on the error stream, and the console runs without it.
 void StartRemote(TConsoleForm& form, const StartupOptions& options) {
-    RemoteSettings settings = ReadRemoteSettings();
-    if (!options.osc.isEmpty()) {
-        std::string address;
-        uint16_t port = 0;
-        if (!remote::ParseListen(options.osc.toStdString(), "127.0.0.1", address, port)) return;
-        settings.address = QString::fromStdString(address);
-        settings.port = port;
-    }
+    const RemoteSettings settings = RemoteSettingsForRun(options.osc);
     if (settings.port == 0) return;
     QString error;
     if (!form.StartRemote(settings.address, settings.port, error))
