@@ -254,7 +254,7 @@ TEST_P(RemoteWindowTest, ALargeBundleLetsTheEventsBetween) {
     std::vector<uint8_t> bundle = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1};
     for (int i = 0; i < kMessages; ++i) {
         lo_message m = lo_message_new();
-        lo_message_add_float(m, i % 2 ? 1.0f : -1.0f);
+        lo_message_add_float(m, i % 2 ? 0.5f : -0.5f);  // neither is where a pan starts
         size_t size = 0;
         void* data = lo_message_serialise(m, "/input/1/bus/1/pan", nullptr, &size);
         for (int shift = 24; shift >= 0; shift -= 8) bundle.push_back(uint8_t(size >> shift));
@@ -270,7 +270,7 @@ TEST_P(RemoteWindowTest, ALargeBundleLetsTheEventsBetween) {
         if (c.kind != mixer::Change::Kind::Cell) return;
         if (changes++ == 0)
             QMetaObject::invokeMethod(
-                form, [&] { seenBetween = changes; }, Qt::QueuedConnection);
+                form.get(), [&] { seenBetween = changes; }, Qt::QueuedConnection);
     });
     const int s = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(s, 0);
@@ -284,7 +284,7 @@ TEST_P(RemoteWindowTest, ALargeBundleLetsTheEventsBetween) {
     ASSERT_TRUE(Until([&] { return changes == kMessages; })) << changes;
     EXPECT_GT(seenBetween, 0);
     EXPECT_LE(seenBetween, int(kDrainMessages));
-    EXPECT_EQ(State("inputs.0.monitor.0.pan"), 255);  // the last one
+    EXPECT_EQ(State("inputs.0.monitor.0.pan"), 191);  // the last one, +0.5
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RemoteWindowTest, testing::Values(Model::CB8, Model::CB12));
