@@ -10,6 +10,13 @@
 //                       a subscribed client's receipt of the new gain;
 //                       floor: one bare round trip to the interface's
 //                       socket (the set request the change makes first)
+//   /sync bundle        the bytes a bundle of 64 /sync (1,040 bytes) from
+//                       a client not subscribed brings back, against its
+//                       own bytes
+//   flood -> answer     from a subscribed client's /desk/connected to its
+//                       answer while another socket floods the port with
+//                       64 KB bundles of 2,000 pans each; floor: the same
+//                       question without the flood
 //
 //   QT_QPA_PLATFORM=offscreen bench_osc [--samples N]
 //
@@ -28,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -204,6 +212,113 @@ std::vector<int64_t> DeskToSubscriber(TConsoleForm& form, uint16_t port, int sam
     return ns;
 }
 
+// One bundle of `count` copies of `path` with `args`.
+std::vector<uint8_t> Bundle(int count, const std::function<void(lo_message, int)>& args,
+                            const char* path) {
+    std::vector<uint8_t> bundle = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    for (int i = 0; i < count; ++i) {
+        lo_message m = lo_message_new();
+        args(m, i);
+        size_t size = 0;
+        void* data = lo_message_serialise(m, path, nullptr, &size);
+        for (int shift = 24; shift >= 0; shift -= 8) bundle.push_back(uint8_t(size >> shift));
+        bundle.insert(bundle.end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        std::free(data);
+        lo_message_free(m);
+    }
+    return bundle;
+}
+
+sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    return to;
+}
+
+struct Amplification {
+    size_t in = 0, out = 0, datagrams = 0;
+};
+
+// The bytes back for a bundle of 64 /sync, until 300 ms pass without any.
+Amplification SyncBundle(uint16_t port) {
+    const std::vector<uint8_t> bundle = Bundle(64, [](lo_message, int) {}, "/sync");
+    uint16_t own = 0;
+    const int fd = LoopbackSocket(own);
+    int rcvbuf = 8 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    const sockaddr_in to = Loopback(port);
+    sendto(fd, bundle.data(), bundle.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    Amplification a{bundle.size(), 0, 0};
+    int64_t last = NowNs();
+    while (NowNs() - last < 300000000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        char packet[2048];
+        ssize_t n;
+        while ((n = recv(fd, packet, sizeof packet, MSG_DONTWAIT)) > 0) {
+            a.out += size_t(n);
+            ++a.datagrams;
+            last = NowNs();
+        }
+    }
+    close(fd);
+    return a;
+}
+
+// /desk/connected asked by a subscribed client, with or without a flood
+// from another socket; a question unanswered in a second is lost.
+std::vector<int64_t> AnswersDuringFlood(uint16_t port, int samples, bool flood, int& lost) {
+    std::atomic<bool> stop{false};
+    std::thread flooding;
+    if (flood)
+        flooding = std::thread([&] {
+            const std::vector<uint8_t> bundle = Bundle(
+                2000, [](lo_message m, int i) { lo_message_add_float(m, i % 2 ? 1.0f : -1.0f); },
+                "/input/1/bus/1/pan");
+            uint16_t own = 0;
+            const int fd = LoopbackSocket(own);
+            const sockaddr_in to = Loopback(port);
+            while (!stop) {
+                sendto(fd, bundle.data(), bundle.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            close(fd);
+        });
+    uint16_t own = 0;
+    const int fd = LoopbackSocket(own);
+    const sockaddr_in to = Loopback(port);
+    const std::vector<uint8_t> subscribe = {'/', 's', 'u', 'b', 's', 'c', 'r', 'i', 'b', 'e', 0, 0, ',', 0, 0, 0};
+    const std::vector<uint8_t> ask = {'/', 'd', 'e', 's', 'k', '/', 'c', 'o', 'n', 'n', 'e', 'c',
+                                      't', 'e', 'd', 0, ',', 0, 0, 0};
+    sendto(fd, subscribe.data(), subscribe.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    std::vector<int64_t> ns;
+    lost = 0;
+    for (int i = 0; i < samples; ++i) {
+        if (i % 100 == 99)
+            sendto(fd, subscribe.data(), subscribe.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        const int64_t start = NowNs();
+        sendto(fd, ask.data(), ask.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        bool answered = false;
+        while (!answered && NowNs() - start < 1000000000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            char packet[2048];
+            ssize_t n;
+            while ((n = recv(fd, packet, sizeof packet, MSG_DONTWAIT)) > 0)
+                if (std::strcmp(packet, "/desk/connected") == 0) answered = true;
+        }
+        if (answered) ns.push_back(NowNs() - start);
+        else ++lost;
+    }
+    stop = true;
+    if (flooding.joinable()) flooding.join();
+    // What the flood left queued is taken before the next row.
+    const int64_t settle = NowNs();
+    while (NowNs() - settle < 2000000000) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    close(fd);
+    return ns;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,12 +359,21 @@ int main(int argc, char** argv) {
     const double oscWrite = MedianUs(OscToWrite(form, port, samples));
     const double device = MedianUs(InterfaceRoundTrips(*list.GetDevice(0), samples));
     const double desk = MedianUs(DeskToSubscriber(form, port, samples));
+    const Amplification sync = SyncBundle(port);
+    int lostQuiet = 0, lostFlood = 0;
+    const double quiet = MedianUs(AnswersDuringFlood(port, samples, false, lostQuiet));
+    const double flooded = MedianUs(AnswersDuringFlood(port, samples, true, lostFlood));
 
     std::printf("%-44s %10s %10s %8s\n", "median over samples", "us", "floor us", "ratio");
     std::printf("%-44s %10.1f %10.1f %8.2f\n", "osc gain -> interface write (udp round trip)", oscWrite,
                 udp, udp > 0 ? oscWrite / udp : 0);
     std::printf("%-44s %10.1f %10.1f %8.2f\n", "desk change -> subscriber (interface rt)", desk, device,
                 device > 0 ? desk / device : 0);
+    std::printf("%-44s %10.1f %10.1f %8.2f\n", "/desk/connected answer in a flood (no flood)", flooded,
+                quiet, quiet > 0 ? flooded / quiet : 0);
+    std::printf("%-44s %10d %10d\n", "  questions unanswered in a second", lostFlood, lostQuiet);
+    std::printf("/sync bundle: %zu bytes in, %zu bytes out in %zu datagrams, ratio %.1f\n", sync.in,
+                sync.out, sync.datagrams, sync.in ? double(sync.out) / double(sync.in) : 0);
     std::printf("samples %d\n", samples);
     form.close();
     return 0;

@@ -48,7 +48,9 @@ void WriteRemoteSettings(const RemoteSettings& values) {
 RemoteControl::RemoteControl(mixer::MixerModel& model, remote::Clock clock)
     : dispatcher(
           model,
-          [this](const remote::Peer& to, const void* data, size_t size) { server.Send(to, data, size); },
+          [this](const remote::Peer& to, const void* data, size_t size) {
+              server.Send(to, data, size);
+          },
           std::move(clock)) {}
 
 RemoteControl::~RemoteControl() { Stop(); }
@@ -56,13 +58,17 @@ RemoteControl::~RemoteControl() { Stop(); }
 bool RemoteControl::Start(const QString& address, uint16_t port, QString& error) {
     std::string why;
     // Runs on the server's thread: only a queued call reaches the engine's.
-    const auto wake = [this] { QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection); };
+    const auto wake = [this] { Schedule(); };
     if (server.Start(address.toStdString(), port, wake, why)) return true;
     error = QString::fromStdString(why);
     return false;
 }
 
-void RemoteControl::Stop() { server.Stop(); }
+void RemoteControl::Stop() {
+    server.Stop();
+    messages.clear();
+    next = 0;
+}
 
 bool RemoteControl::Apply(bool on, const QString& address, uint16_t port, QString& error) {
     Stop();
@@ -71,7 +77,33 @@ bool RemoteControl::Apply(bool on, const QString& address, uint16_t port, QStrin
     return true;
 }
 
+void RemoteControl::Schedule() {
+    // One turn queued at a time, whoever asks (the server's thread or the
+    // turn before).
+    if (!scheduled.exchange(true))
+        QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+}
+
 void RemoteControl::Drain() {
-    for (const remote::Packet& packet : server.Take())
-        dispatcher.HandlePacket(packet.from, packet.bytes.data(), packet.bytes.size());
+    scheduled = false;
+    for (const remote::Peer& gone : server.TakeUnreachable()) dispatcher.Unreachable(gone);
+    const auto start = std::chrono::steady_clock::now();
+    size_t handled = 0;
+    for (;; ++handled) {
+        if (handled == kDrainMessages || std::chrono::steady_clock::now() - start >= kDrainTime) {
+            Schedule();
+            return;
+        }
+        if (next < messages.size()) {
+            const remote::OscDispatcher::Element& m = messages[next++];
+            dispatcher.HandleMessage(packet.from, packet.bytes.data() + m.offset, m.size);
+            continue;
+        }
+        // The next datagram is taken only when this one is done: the
+        // server's queue is what bounds the bytes waiting.
+        messages.clear();
+        next = 0;
+        if (!server.TakeOne(packet)) return;
+        messages = dispatcher.Split(packet.bytes.data(), packet.bytes.size());
+    }
 }

@@ -7,6 +7,8 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,6 +27,12 @@ void WriteRemoteSettings(const RemoteSettings& settings);
 // What a run takes: Mixquill.conf's, or "[ADDRESS:]PORT" given for this
 // run (--osc) instead; none (port 0) when that is not a listen address.
 RemoteSettings RemoteSettingsForRun(const QString& listen);
+
+// What one turn of the engine's thread takes of the remote control's work
+// at most; the rest waits behind the events queued meanwhile (paint, the
+// meter poll), so no packet or flood holds the thread for long.
+inline constexpr size_t kDrainMessages = 64;
+inline constexpr auto kDrainTime = std::chrono::milliseconds(5);
 
 class RemoteControl : public QObject {
 public:
@@ -49,9 +57,20 @@ public:
     // is off and the file keeps what it had).
     bool Apply(bool on, const QString& address, uint16_t port, QString& error);
 
+    // Datagrams dropped by the server's full queue.
+    uint64_t Dropped() const { return server.Dropped(); }
+
 private:
+    // One turn: the messages of the datagrams waiting, kDrainMessages or
+    // kDrainTime at most; queues the next turn when work is left.
     void Drain();
+    void Schedule();
 
     remote::OscServer server;
     remote::OscDispatcher dispatcher;
+    // The datagram being taken, and the messages of it not yet handled.
+    remote::Packet packet;
+    std::vector<remote::OscDispatcher::Element> messages;
+    size_t next = 0;
+    std::atomic<bool> scheduled{false};
 };

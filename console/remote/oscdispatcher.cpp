@@ -20,7 +20,15 @@ using mixer::Change;
 using mixer::NameKind;
 using mixer::Param;
 
-std::string Peer::Text() const { return host + ":" + std::to_string(port); }
+std::string Peer::Text() const {
+    const std::string scoped = scope ? host + "%" + std::to_string(scope) : host;
+    const bool v6 = host.find(':') != std::string::npos;
+    return (v6 ? "[" + scoped + "]" : scoped) + ":" + std::to_string(port);
+}
+
+bool Peer::Loopback() const {
+    return host.starts_with("127.") || host == "::1" || host.starts_with("::ffff:127.");
+}
 
 namespace {
 
@@ -265,6 +273,7 @@ OscDispatcher::OscDispatcher(mixer::MixerModel& m, Sender s, Clock c, Complainer
     if (!complain)
         complain = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     subscription = model.Subscribe([this](const Change& change) { Feedback(change); });
+    shared = {double(SyncMessageCount()), Now(), 0};
 }
 
 std::chrono::steady_clock::time_point OscDispatcher::Now() const {
@@ -282,15 +291,16 @@ void OscDispatcher::Ignore(const std::string& address, const char* why) {
 
 void OscDispatcher::HandlePacket(const Peer& from, const void* data, size_t size) {
     const auto* bytes = static_cast<const uint8_t*>(data);
-    // The address as far as it goes, to name the packet in a complaint.
-    const auto named = [&](size_t offset, size_t length) {
-        const auto* start = reinterpret_cast<const char*>(bytes + offset);
-        return std::string(start, strnlen(start, length));
-    };
+    for (const Element& e : Split(data, size)) HandleMessage(from, bytes + e.offset, e.size);
+}
+
+std::vector<OscDispatcher::Element> OscDispatcher::Split(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
     struct Walk {
         size_t offset, size;
         int depth;
     };
+    std::vector<Element> messages;
     std::vector<Walk> stack{{0, size, 0}};
     while (!stack.empty()) {
         const Walk w = stack.back();
@@ -325,22 +335,33 @@ void OscDispatcher::HandlePacket(const Peer& from, const void* data, size_t size
             for (auto e = elements.rbegin(); e != elements.rend(); ++e) stack.push_back(*e);
             continue;
         }
-        std::vector<uint8_t> copy(p, p + w.size);
-        int result = 0;
-        lo_message m = copy.empty() ? nullptr : lo_message_deserialise(copy.data(), copy.size(), &result);
-        if (!m) {
-            Ignore(w.size ? named(w.offset, w.size) : std::string("(empty)"), "malformed packet");
-            continue;
-        }
-        const std::string path = named(w.offset, w.size);
-        const char* types = lo_message_get_types(m);
-        if (!types) types = "";
-        if (int(std::strlen(types)) != lo_message_get_argc(m))
-            Ignore(path, "malformed arguments");
-        else
-            Dispatch(from, path, types, reinterpret_cast<void**>(lo_message_get_argv(m)));
-        lo_message_free(m);
+        messages.push_back({w.offset, w.size});
     }
+    return messages;
+}
+
+void OscDispatcher::HandleMessage(const Peer& from, const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    // The address as far as it goes, to name the packet in a complaint.
+    const auto named = [&] {
+        const auto* start = reinterpret_cast<const char*>(bytes);
+        return std::string(start, strnlen(start, size));
+    };
+    std::vector<uint8_t> copy(bytes, bytes + size);
+    int result = 0;
+    lo_message m = copy.empty() ? nullptr : lo_message_deserialise(copy.data(), copy.size(), &result);
+    if (!m) {
+        Ignore(size ? named() : std::string("(empty)"), "malformed packet");
+        return;
+    }
+    const std::string path = named();
+    const char* types = lo_message_get_types(m);
+    if (!types) types = "";
+    if (int(std::strlen(types)) != lo_message_get_argc(m))
+        Ignore(path, "malformed arguments");
+    else
+        Dispatch(from, path, types, reinterpret_cast<void**>(lo_message_get_argv(m)));
+    lo_message_free(m);
 }
 
 void OscDispatcher::Dispatch(const Peer& from, const std::string& path, const char* types,
@@ -447,6 +468,7 @@ bool OscDispatcher::HandleTarget(const Peer& from, const std::string& path, cons
 }
 
 void OscDispatcher::SendValue(const Peer& to, const Target& t) {
+    if (!Spend(to)) return;
     Message m;
     AddValue(model, t, m.m);
     SendMessage(send, to, PathOf(t), m.m);
@@ -460,6 +482,12 @@ void OscDispatcher::Subscribe(const Peer& from, const char* types, void** argv, 
         peer.port = uint16_t(port);
     } else if (*types) {
         return Ignore(meters ? "/subscribe/meters" : "/subscribe", "takes no arguments or a port");
+    }
+    if (peer.port != from.port && !from.Loopback()) {
+        // Another port would send the feedback where the sender does not
+        // listen: only a process on this machine may name one.
+        Ignore(meters ? "/subscribe/meters" : "/subscribe", "a port counts only from this machine");
+        peer.port = from.port;
     }
     Prune();
     const auto expires = Now() + kSubscriptionLife;
@@ -480,20 +508,83 @@ void OscDispatcher::Unsubscribe(const Peer& from, const char* types, void** argv
         peer.port = uint16_t(std::clamp(reinterpret_cast<lo_arg**>(argv)[0]->i, 0, 65535));
     else if (*types)
         return Ignore("/unsubscribe", "takes no arguments or a port");
+    if (!from.Loopback()) peer.port = from.port;
     std::erase_if(subscribers, [&](const Subscriber& s) { return s.peer == peer; });
+}
+
+void OscDispatcher::Unreachable(const Peer& to) {
+    std::erase_if(subscribers, [&](const Subscriber& s) { return s.peer == to; });
+}
+
+namespace {
+
+void Refill(Budget& budget, double burst, std::chrono::steady_clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - budget.refilled).count();
+    if (seconds > 0) budget.tokens = std::min(burst, budget.tokens + seconds * kAnswerRate);
+    budget.refilled = now;
+}
+
+}  // namespace
+
+bool OscDispatcher::Spend(const Peer& to) {
+    const auto now = Now();
+    const double burst = double(SyncMessageCount());
+    const bool subscribed = std::any_of(subscribers.begin(), subscribers.end(),
+                                        [&](const Subscriber& s) { return s.peer == to; });
+    Budget* budget = &shared;
+    if (auto found = budgets.find(to); found != budgets.end())
+        budget = &found->second;
+    else if (subscribed)
+        budget = &budgets.emplace(to, Budget{burst, now, 0}).first->second;
+    Refill(*budget, burst, now);
+    if (budget->tokens < 1) {
+        ++budget->dropped;
+        return false;
+    }
+    budget->tokens -= 1;
+    return true;
 }
 
 void OscDispatcher::Prune() {
     const auto now = Now();
     std::erase_if(subscribers, [now](const Subscriber& s) { return s.expires <= now; });
+    // A former subscriber's budget is kept until it is whole again, so a
+    // new subscription does not start a spent one afresh.
+    const double burst = double(SyncMessageCount());
+    std::erase_if(budgets, [&](const auto& entry) {
+        if (std::any_of(subscribers.begin(), subscribers.end(),
+                        [&](const Subscriber& s) { return s.peer == entry.first; }))
+            return false;
+        Budget whole = entry.second;
+        Refill(whole, burst, now);
+        return whole.tokens >= burst;
+    });
 }
 
 std::vector<Subscriber> OscDispatcher::Subscribers() {
     Prune();
-    return subscribers;
+    std::vector<Subscriber> now = subscribers;
+    for (Subscriber& s : now)
+        if (auto found = budgets.find(s.peer); found != budgets.end()) s.dropped = found->second.dropped;
+    return now;
+}
+
+size_t OscDispatcher::SyncMessageCount() const {
+    const ModelInfo& info = model.Model();
+    const auto inputs = size_t(mixer::ChannelCount(info, NameKind::Input));
+    const auto pipes = size_t(mixer::ChannelCount(info, NameKind::Pipe));
+    const auto busses = size_t(mixer::ChannelCount(info, NameKind::Bus));
+    // As Sync sends them: five per monitor cell, a gain and a mute per pipe
+    // and bus, the names, the pair and the connection.
+    return inputs * busses * 5 + (pipes + busses) * 2 + inputs + pipes + busses + 2;
 }
 
 void OscDispatcher::Sync(const Peer& to) {
+    const auto now = Now();
+    std::erase_if(syncs, [&](const auto& entry) { return now - entry.second >= kSyncInterval; });
+    if (syncs.contains(to)) return Ignore("/sync", "answered at most once a second");
+    if (syncs.size() >= kMaxSyncSenders) return Ignore("/sync", "too many senders this second");
+    syncs.emplace(to, now);
     const ModelInfo& info = model.Model();
     const int inputs = mixer::ChannelCount(info, NameKind::Input);
     const int pipes = mixer::ChannelCount(info, NameKind::Pipe);
@@ -574,7 +665,8 @@ void OscDispatcher::Feedback(const Change& change) {
         Message m;
         AddValue(model, target, m.m, change.kind == Change::Kind::Cell ? &change.value : nullptr);
         const std::string path = PathOf(target);
-        for (const Subscriber& s : subscribers) SendMessage(send, s.peer, path, m.m);
+        for (const Subscriber& s : subscribers)
+            if (Spend(s.peer)) SendMessage(send, s.peer, path, m.m);
     }
 }
 
@@ -598,7 +690,7 @@ void OscDispatcher::MetersPolled(const uint8_t* reply) {
     for (uint32_t b = 0; b < busses; ++b)
         lo_message_add_float(m.m, MeterDb(int32_t(wire::GetWord(reply + wire::meters::kValues, b))));
     for (const Subscriber& s : subscribers)
-        if (s.meters) SendMessage(send, s.peer, "/meters", m.m);
+        if (s.meters && Spend(s.peer)) SendMessage(send, s.peer, "/meters", m.m);
 }
 
 }  // namespace remote

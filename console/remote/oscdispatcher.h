@@ -15,6 +15,12 @@
 //   /sync
 // A message without arguments asks for the value: the answer goes to the
 // sender at the same address.
+//
+// Limits: a subscription goes to the sender's own address and port (a port
+// argument counts only from the loopback address); every destination's
+// answers and feedback draw on a budget (kAnswerBurst of one whole /sync,
+// then kAnswerRate a second), answers to senders that are not subscribed
+// on one shared budget; /sync is answered at most once a second a sender.
 #pragma once
 
 #include <chrono>
@@ -22,6 +28,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,12 +39,17 @@ namespace remote {
 
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-// A client: its numeric address and UDP port.
+// A client: its numeric address, UDP port and, for an IPv6 link-local
+// address, the scope (interface index) it came in on.
 struct Peer {
     std::string host;
     uint16_t port = 0;
+    uint32_t scope = 0;
     bool operator==(const Peer&) const = default;
+    auto operator<=>(const Peer&) const = default;
     std::string Text() const;
+    // 127.0.0.0/8, ::1 or ::ffff:127.x.y.z: a process on this machine.
+    bool Loopback() const;
 };
 
 // What a gain at or below the fader's bottom (off) reads.
@@ -46,11 +58,28 @@ inline constexpr auto kSubscriptionLife = std::chrono::seconds(10);
 inline constexpr size_t kMaxSubscribers = 8;
 inline constexpr size_t kMaxMetersPerSecond = 20;
 inline constexpr auto kComplaintInterval = std::chrono::seconds(1);
+// Messages a second that refill one destination's budget. Normal use stays
+// well under it: twenty meter messages, and a ganged fader dragged at the
+// screen's sixty steps a second, four messages a step (gain and fader of it
+// and of its partner), make 260.
+inline constexpr double kAnswerRate = 400;
+// A /sync is answered to one sender at most this often.
+inline constexpr auto kSyncInterval = std::chrono::seconds(1);
+// Senders remembered for kSyncInterval at most; past it /sync waits.
+inline constexpr size_t kMaxSyncSenders = 256;
 
 struct Subscriber {
     Peer peer;
     std::chrono::steady_clock::time_point expires;
     bool meters = false;
+    uint64_t dropped = 0;  // messages to it past its budget
+};
+
+// A token bucket: `burst` messages at once, refilled at kAnswerRate a second.
+struct Budget {
+    double tokens = 0;
+    std::chrono::steady_clock::time_point refilled{};
+    uint64_t dropped = 0;
 };
 
 class OscDispatcher {
@@ -73,6 +102,26 @@ public:
     // with at most one complaint a second.
     void HandlePacket(const Peer& from, const void* data, size_t size);
 
+    // HandlePacket in two steps, for a caller that takes a large bundle a
+    // few messages at a time: the messages of a packet (bundles opened, in
+    // order; what is malformed is complained about and left out), then
+    // each of them.
+    struct Element {
+        size_t offset = 0, size = 0;
+    };
+    std::vector<Element> Split(const void* data, size_t size);
+    void HandleMessage(const Peer& from, const void* data, size_t size);
+
+    // The server could not deliver to `to` (its port is closed): a
+    // subscriber there is dropped.
+    void Unreachable(const Peer& to);
+
+    // The messages of one /sync on this model: the burst of every budget.
+    size_t SyncMessageCount() const;
+    // Answers to senders that are not subscribed dropped past their shared
+    // budget (a subscriber's own drops are in Subscribers()).
+    uint64_t Dropped() const { return shared.dropped; }
+
     // After each meter poll: the reply of the poll (null: no answer). Sent
     // to the meter subscribers, one message a poll, at most
     // kMaxMetersPerSecond in any second.
@@ -94,6 +143,9 @@ private:
     void Unsubscribe(const Peer& from, const char* types, void** argv);
     void Sync(const Peer& to);
     void SendValue(const Peer& to, const Target& target);
+    // Takes one message from the budget of `to`; false (and counted) when
+    // it has none left.
+    bool Spend(const Peer& to);
     void Feedback(const mixer::Change& change);
     void Prune();
     void Ignore(const std::string& address, const char* why);
@@ -104,6 +156,10 @@ private:
     Clock clock;
     Complainer complain;
     std::vector<Subscriber> subscribers;
+    // The budgets of subscribers, and of former ones until they refill.
+    std::map<Peer, Budget> budgets;
+    Budget shared;  // every sender that is not subscribed
+    std::map<Peer, std::chrono::steady_clock::time_point> syncs;  // last answered
     std::deque<std::chrono::steady_clock::time_point> meterTimes;
     std::chrono::steady_clock::time_point lastComplaint{};
     bool complainedOnce = false;

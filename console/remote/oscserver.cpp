@@ -1,6 +1,7 @@
 #include "console/remote/oscserver.h"
 
 #include <arpa/inet.h>
+#include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,10 +18,9 @@ namespace remote {
 namespace {
 
 constexpr size_t kMaxDatagram = 65536;
-// Packets kept for the model's thread at most; more are dropped.
-constexpr size_t kMaxQueued = 4096;
 
-bool ToSockaddr(const std::string& host, uint16_t port, sockaddr_storage& addr, socklen_t& len) {
+bool ToSockaddr(const std::string& host, uint16_t port, sockaddr_storage& addr, socklen_t& len,
+                uint32_t scope = 0) {
     std::memset(&addr, 0, sizeof addr);
     auto* v4 = reinterpret_cast<sockaddr_in*>(&addr);
     if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
@@ -33,6 +33,7 @@ bool ToSockaddr(const std::string& host, uint16_t port, sockaddr_storage& addr, 
     if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
         v6->sin6_family = AF_INET6;
         v6->sin6_port = htons(port);
+        v6->sin6_scope_id = scope;
         len = sizeof(sockaddr_in6);
         return true;
     }
@@ -50,6 +51,7 @@ Peer FromSockaddr(const sockaddr_storage& addr) {
         const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&addr);
         inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
         peer.port = ntohs(v6->sin6_port);
+        peer.scope = v6->sin6_scope_id;
     }
     peer.host = text;
     return peer;
@@ -115,6 +117,11 @@ bool OscServer::Start(const std::string& address, uint16_t port, std::function<v
     sockaddr_storage bound;
     socklen_t boundLen = sizeof bound;
     getsockname(s, reinterpret_cast<sockaddr*>(&bound), &boundLen);
+    // An ICMP "port unreachable" for a datagram sent comes back on the error
+    // queue, naming the destination: a subscriber that went away.
+    const int on = 1;
+    if (addr.ss_family == AF_INET6) setsockopt(s, IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
+    setsockopt(s, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
     if (pipe2(stopPipe, O_CLOEXEC) != 0) {
         error = std::string("no pipe: ") + std::strerror(errno);
         close(s);
@@ -140,6 +147,8 @@ void OscServer::Stop() {
     stopPipe[0] = stopPipe[1] = -1;
     std::lock_guard lock(mutex);
     queue.clear();
+    queuedBytes = 0;
+    unreachable.clear();
 }
 
 void OscServer::Receive() {
@@ -151,35 +160,99 @@ void OscServer::Receive() {
             return;
         }
         if (fds[1].revents) return;
+        if (fds[0].revents & POLLERR) ReadErrors();
         if (!(fds[0].revents & POLLIN)) continue;
         sockaddr_storage from;
         socklen_t fromLen = sizeof from;
         const ssize_t n = recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
                                    reinterpret_cast<sockaddr*>(&from), &fromLen);
         if (n < 0) continue;
+        const size_t cost = size_t(n) + kQueuedPacketCost;
         bool first = false;
         {
             std::lock_guard lock(mutex);
-            if (queue.size() >= kMaxQueued) continue;
-            first = queue.empty();
+            if (queuedBytes + cost > kMaxQueuedBytes) {
+                ++dropped;
+                continue;
+            }
+            first = queue.empty() && unreachable.empty();
             queue.push_back({FromSockaddr(from), {buffer.begin(), buffer.begin() + n}});
+            queuedBytes += cost;
         }
-        if (first && wake) wake();
+        Queued(first);
+    }
+}
+
+void OscServer::Queued(bool first) {
+    if (first && wake) wake();
+}
+
+void OscServer::ReadErrors() {
+    while (true) {
+        sockaddr_storage to;
+        char control[512];
+        char data[64];
+        iovec iov{data, sizeof data};
+        msghdr msg{};
+        msg.msg_name = &to;
+        msg.msg_namelen = sizeof to;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        if (recvmsg(fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return;
+        bool refused = false;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+            if (!((c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR) ||
+                  (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_RECVERR)))
+                continue;
+            sock_extended_err error;
+            std::memcpy(&error, CMSG_DATA(c), sizeof error);
+            refused = refused || error.ee_errno == ECONNREFUSED;
+        }
+        if (!refused) continue;
+        bool first = false;
+        {
+            std::lock_guard lock(mutex);
+            first = queue.empty() && unreachable.empty();
+            unreachable.push_back(FromSockaddr(to));
+        }
+        Queued(first);
     }
 }
 
 std::vector<Packet> OscServer::Take() {
     std::lock_guard lock(mutex);
-    return std::exchange(queue, {});
+    queuedBytes = 0;
+    std::vector<Packet> taken(std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.end()));
+    queue.clear();
+    return taken;
 }
 
-void OscServer::Send(const Peer& to, const void* data, size_t size) {
+bool OscServer::TakeOne(Packet& packet) {
+    std::lock_guard lock(mutex);
+    if (queue.empty()) return false;
+    packet = std::move(queue.front());
+    queue.pop_front();
+    queuedBytes -= packet.bytes.size() + kQueuedPacketCost;
+    return true;
+}
+
+std::vector<Peer> OscServer::TakeUnreachable() {
+    std::lock_guard lock(mutex);
+    return std::exchange(unreachable, {});
+}
+
+bool OscServer::Send(const Peer& to, const void* data, size_t size) {
     sockaddr_storage addr;
     socklen_t len = 0;
-    if (fd < 0 || !ToSockaddr(to.host, to.port, addr, len)) return;
+    if (fd < 0 || !ToSockaddr(to.host, to.port, addr, len, to.scope)) return false;
     // A client that went away, or a full buffer, loses this datagram; the
-    // console never waits for a client.
-    sendto(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), len);
+    // console never waits for a client. A port found closed comes back on
+    // the error queue (ReadErrors), not here: the error this call may
+    // return is the socket's, not this destination's.
+    return sendto(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr),
+                  len) >= 0;
 }
 
 }  // namespace remote

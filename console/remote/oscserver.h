@@ -1,11 +1,14 @@
 // The remote control's UDP socket and its receiving thread. The thread only
-// takes datagrams and queues them; whoever owns the mixer model takes them
-// on its own thread (Take) after `wake` told it that some are waiting, and
-// answers through Send from that thread. Plain C++ over POSIX sockets.
+// takes datagrams and queues them, at most kMaxQueuedBytes; whoever owns the
+// mixer model takes them on its own thread (Take, TakeOne) after `wake` told
+// it that some are waiting, and answers through Send from that thread. A
+// destination whose port answers unreachable is reported too
+// (TakeUnreachable). Plain C++ over POSIX sockets.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,6 +23,11 @@ struct Packet {
     Peer from;
     std::vector<uint8_t> bytes;
 };
+
+// Bytes of datagrams the queue holds at most; more are dropped. Each
+// datagram counts its bytes and kQueuedPacketCost for its bookkeeping.
+inline constexpr size_t kMaxQueuedBytes = size_t(1) << 20;
+inline constexpr size_t kQueuedPacketCost = 128;
 
 // "PORT" or "ADDRESS:PORT" ("[V6]:PORT" for an IPv6 address); the address
 // defaults to `fallback`. False when it is neither.
@@ -46,11 +54,20 @@ public:
 
     // The datagrams received since the last call, in order.
     std::vector<Packet> Take();
-    // One datagram from the server's own port.
-    void Send(const Peer& to, const void* data, size_t size);
+    // The oldest datagram waiting; false when there is none.
+    bool TakeOne(Packet& packet);
+    // The destinations that answered "port unreachable" since the last call.
+    std::vector<Peer> TakeUnreachable();
+    // Datagrams dropped because the queue was full.
+    uint64_t Dropped() const { return dropped; }
+    // One datagram from the server's own port; false when the system
+    // refused it at once.
+    bool Send(const Peer& to, const void* data, size_t size);
 
 private:
     void Receive();
+    void ReadErrors();
+    void Queued(bool first);
 
     int fd = -1;
     int stopPipe[2] = {-1, -1};
@@ -58,7 +75,10 @@ private:
     std::string boundAddress;
     std::function<void()> wake;
     std::mutex mutex;
-    std::vector<Packet> queue;
+    std::deque<Packet> queue;
+    size_t queuedBytes = 0;
+    std::vector<Peer> unreachable;
+    std::atomic<uint64_t> dropped{0};
     std::thread thread;
 };
 

@@ -24,7 +24,9 @@ struct RemoteState {
     bool on = false;
     uint16_t port = 0;
     QString address;
-    QStringList clients;  // "host:port", with " (meters)" for meter subscribers
+    // "host:port", with " (meters)" for meter subscribers and ", N dropped"
+    // when messages to it went past its budget.
+    QStringList clients;
 };
 
 class IRemoteHost {

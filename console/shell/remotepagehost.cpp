@@ -10,7 +10,8 @@ settings::RemoteState RemotePageHost::RemoteNow() {
     state.address = remote.Running() ? remote.Address() : stored.address;
     for (const remote::Subscriber& s : remote.Subscribers())
         state.clients << QString::fromStdString(s.peer.Text()) +
-                             (s.meters ? QStringLiteral(" (meters)") : QString());
+                             (s.meters ? QStringLiteral(" (meters)") : QString()) +
+                             (s.dropped ? QStringLiteral(", %1 dropped").arg(s.dropped) : QString());
     return state;
 }
 

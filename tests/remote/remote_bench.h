@@ -59,10 +59,11 @@ struct Sent {
     std::vector<float> floats;
     std::vector<int32_t> ints;
     std::vector<std::string> strings;
+    size_t bytes = 0;  // on the wire
 };
 
 inline Sent Decode(const remote::Peer& to, const void* data, size_t size) {
-    Sent sent{to, static_cast<const char*>(data), {}, {}, {}, {}};
+    Sent sent{to, static_cast<const char*>(data), {}, {}, {}, {}, size};
     std::vector<uint8_t> copy(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
     int result = 0;
     lo_message m = lo_message_deserialise(copy.data(), copy.size(), &result);
@@ -115,9 +116,16 @@ public:
             if (s.to == to && s.path == path) found.push_back(s);
         return found;
     }
+    // The messages and their bytes sent to `to` at any address.
+    std::pair<size_t, size_t> ToPeer(const remote::Peer& to) const {
+        size_t count = 0, bytes = 0;
+        for (const Sent& s : sent)
+            if (s.to == to) ++count, bytes += s.bytes;
+        return {count, bytes};
+    }
     // Every request the interface got so far.
     size_t Requests() const { return tap.Requests().size(); }
-    void Advance(std::chrono::milliseconds step) { now += step; }
+    void Advance(std::chrono::microseconds step) { now += step; }
 
     testsupport::SimInterface sim;
     testsupport::TapLink tap;

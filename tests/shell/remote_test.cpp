@@ -11,7 +11,9 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "console/controls/bmpfader.h"
 #include "console/units/gainunits.h"
@@ -216,6 +218,73 @@ TEST_P(RemoteWindowTest, TheSettingsDialogHasTheRemotePage) {
     });
     form->SettingsButtonClick();
     EXPECT_TRUE(found);
+}
+
+// A client that subscribed and went away: its port answers unreachable,
+// and the console drops it while the other subscriber stays.
+TEST_P(RemoteWindowTest, ASubscriberWhosePortClosedIsDropped) {
+    first.Send("/subscribe");
+    first.Send("/desk/pair");
+    uint16_t gonePort = 0;
+    {
+        OscClient gone;
+        ASSERT_TRUE(gone.Ready());
+        gone.To(port);
+        gonePort = uint16_t(gone.Port());
+        gone.Send("/subscribe");
+        gone.Send("/desk/pair");
+        ASSERT_TRUE(Until([&] {
+            gone.Poll();
+            return !gone.At("/desk/pair").empty() && !first.At("/desk/pair").empty();
+        }));
+        ASSERT_EQ(form->Remote()->Subscribers().size(), 2u);
+    }
+    form->Mixer().Write({mixer::Param::PipeMute, 0, 0}, 1);
+    ASSERT_TRUE(Until([&] { return form->Remote()->Subscribers().size() == 1; }));
+    EXPECT_EQ(form->Remote()->Subscribers()[0].peer.port, first.Port());
+    EXPECT_NE(form->Remote()->Subscribers()[0].peer.port, gonePort);
+    EXPECT_EQ(first.At("/pipe/1/mute").size(), 1u);
+}
+
+// One datagram of 2,000 messages is taken a slice at a time: events queued
+// while it is taken (a paint, the meter poll) run before it is done, and
+// every message of it is applied in order.
+TEST_P(RemoteWindowTest, ALargeBundleLetsTheEventsBetween) {
+    constexpr int kMessages = 2000;
+    std::vector<uint8_t> bundle = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    for (int i = 0; i < kMessages; ++i) {
+        lo_message m = lo_message_new();
+        lo_message_add_float(m, i % 2 ? 0.5f : -0.5f);  // neither is where a pan starts
+        size_t size = 0;
+        void* data = lo_message_serialise(m, "/input/1/bus/1/pan", nullptr, &size);
+        for (int shift = 24; shift >= 0; shift -= 8) bundle.push_back(uint8_t(size >> shift));
+        bundle.insert(bundle.end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        std::free(data);
+        lo_message_free(m);
+    }
+    ASSERT_LT(bundle.size(), 65507u);
+
+    int changes = 0;
+    int seenBetween = -1;  // the changes made when the event queued at the first ran
+    const mixer::Subscription counting = form->Mixer().Subscribe([&](const mixer::Change& c) {
+        if (c.kind != mixer::Change::Kind::Cell) return;
+        if (changes++ == 0)
+            QMetaObject::invokeMethod(
+                form.get(), [&] { seenBetween = changes; }, Qt::QueuedConnection);
+    });
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    ASSERT_EQ(sendto(s, bundle.data(), bundle.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              ssize_t(bundle.size()));
+    close(s);
+    ASSERT_TRUE(Until([&] { return changes == kMessages; })) << changes;
+    EXPECT_GT(seenBetween, 0);
+    EXPECT_LE(seenBetween, int(kDrainMessages));
+    EXPECT_EQ(State("inputs.0.monitor.0.pan"), 191);  // the last one, +0.5
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RemoteWindowTest, testing::Values(Model::CB8, Model::CB12));
