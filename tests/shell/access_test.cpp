@@ -154,7 +154,7 @@ const TreeRow kTreeRows[] = {
     {Model::CB8, "digital tab", [](TConsoleForm& c) { return Tab(c, 4); },
      QAccessible::PageTab, "Digital Out 1-2", "", Checked::NotCheckable},
     {Model::CB8, "tiny meter", [](TConsoleForm& c) { return Iface(c.TinyMeter(1)); },
-     QAccessible::ProgressBar, "Analog Out 3-4 level", "left no signal, right no signal",
+     QAccessible::ProgressBar, "Analog Out 3-4 level", "left -120 dB, right -120 dB",
      Checked::NotCheckable},
     {Model::CB8, "solo lamp", [](TConsoleForm& c) { return Iface(c.findChild<QWidget*>("lamp0")); },
      QAccessible::CheckBox, "Solo", "dark", Checked::Off},
@@ -173,7 +173,7 @@ const TreeRow kTreeRows[] = {
     {Model::CB12, "sixth tab", [](TConsoleForm& c) { return Tab(c, 5); },
      QAccessible::PageTab, "Analog Out 11-12", "", Checked::NotCheckable},
     {Model::CB12, "tiny meter", [](TConsoleForm& c) { return Iface(c.TinyMeter(5)); },
-     QAccessible::ProgressBar, "Analog Out 11-12 level", "left no signal, right no signal",
+     QAccessible::ProgressBar, "Analog Out 11-12 level", "left -120 dB, right -120 dB",
      Checked::NotCheckable},
 };
 
@@ -182,6 +182,13 @@ class TreeTest : public AccessTest, public testing::WithParamInterface<TreeRow> 
 TEST_P(TreeTest, EachKindOfControlHasItsRoleNameAndValue) {
     const TreeRow& row = GetParam();
     TConsoleForm& console = OpenAt(row.model);
+    // Whether a meter poll came while the window was being activated or not,
+    // the meters then read a polled silence.
+    for (int channel = 0; channel < 16; ++channel) {
+        sim->Sim().SetInputSignal(channel, -200);
+        sim->Sim().SetPipeSignal(channel, -200);
+    }
+    console.MeterPing();
     QAccessibleInterface* node = row.node(console);
     ASSERT_NE(node, nullptr);
     ASSERT_TRUE(node->isValid());
