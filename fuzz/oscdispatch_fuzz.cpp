@@ -1,20 +1,26 @@
 // One UDP datagram to the console's OSC remote control, as its server hands
 // it over: the dispatcher decodes it (liblo), sets or asks for values of a
 // mixer model over a simulated interface, and answers. Every answer and
-// every feedback packet it sends must decode again; a subscriber is kept so
-// that feedback is sent too. The clock moves a little with every input, so
-// subscriptions expire and complaints are rate-limited as in a real run.
+// every feedback packet it sends must decode again, each argument an int, a
+// float that is a number, or a string, read by its tag as a client reads it;
+// a subscriber is kept so that feedback is sent too, and the meters are
+// polled after each input, so an input that subscribes to them gets them.
+// The clock moves a little with every input, so subscriptions expire and
+// complaints are rate-limited as in a real run.
 #include <lo/lo.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "console/mixer/mixermodel.h"
 #include "console/model/modeltable.h"
+#include "console/remote/oscargs.h"
 #include "console/remote/oscdispatcher.h"
 #include "device/velk1394.h"
 #include "sim/inprocess_link.h"
@@ -40,6 +46,17 @@ struct Rig : mixer::IDeskWindow {
         int result = 0;
         lo_message m = lo_message_deserialise(copy.data(), copy.size(), &result);
         if (!m) std::abort();
+        const char* types = lo_message_get_types(m);
+        lo_arg** argv = lo_message_get_argv(m);
+        for (int i = 0; i < lo_message_get_argc(m); ++i) {
+            const remote::OscValue value = remote::ReadOscArg(types[i], argv[i]);
+            if (const float* f = std::get_if<float>(&value)) {
+                if (!std::isfinite(*f)) std::abort();
+            } else if (!std::holds_alternative<int32_t>(value) &&
+                       !std::holds_alternative<std::string_view>(value)) {
+                std::abort();
+            }
+        }
         lo_message_free(m);
     }
 
@@ -65,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                             'b', 'e', 0, 0, ',', 0, 0, 0};
     rig.dispatcher.HandlePacket(client, subscribe.data(), subscribe.size());
     rig.dispatcher.HandlePacket(client, data, size);
+    rig.dispatcher.MetersPolled(rig.model.PollMeters());
     if (rig.dispatcher.Subscribers().size() > remote::kMaxSubscribers) std::abort();
     return 0;
 }

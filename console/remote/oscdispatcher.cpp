@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/mixer/gangrule.h"
+#include "console/remote/oscargs.h"
 #include "console/units/gainunits.h"
 #include "console/units/metertables.h"
 #include "device/wire.h"
@@ -384,7 +385,6 @@ bool OscDispatcher::HandleTarget(const Peer& from, const std::string& path, cons
         SendValue(from, t);
         return true;
     }
-    const auto* args = reinterpret_cast<lo_arg**>(argv);
     const char wanted = t.what == What::Name ? 's'
                         : t.what == What::Gain || t.what == What::Fader || t.what == What::Pan
                             ? 'f'
@@ -397,19 +397,20 @@ bool OscDispatcher::HandleTarget(const Peer& from, const std::string& path, cons
         Ignore(path, wanted == 'f' ? "wants one float" : wanted == 'i' ? "wants one int" : "wants one string");
         return false;
     }
+    const OscValue value = ReadOscArg(types[0], argv[0]);
     mixer::MixerModel::OriginScope scope(model, mixer::Origin::Remote);
     switch (t.what) {
         case What::Name: {
-            const char* name = &args[0]->s;
-            if (std::strlen(name) > session::kNameChars) {
+            const std::string name(std::get<std::string_view>(value));
+            if (name.size() > session::kNameChars) {
                 Ignore(path, "name too long");
                 return false;
             }
-            model.SetName(t.nameKind, t.index, name);
+            model.SetName(t.nameKind, t.index, name.c_str());
             return true;
         }
         case What::Pair: {
-            const int32_t pair = args[0]->i;
+            const int32_t pair = std::get<int32_t>(value);
             if (pair < 1 || pair > mixer::ChannelCount(model.Model(), NameKind::Bus) / 2) {
                 Ignore(path, "no such pair");
                 return false;
@@ -424,7 +425,7 @@ bool OscDispatcher::HandleTarget(const Peer& from, const std::string& path, cons
         return false;
     }
     if (t.what == What::Switch) {
-        const int32_t on = args[0]->i;
+        const int32_t on = std::get<int32_t>(value);
         if (on != 0 && on != 1) {
             Ignore(path, "wants 0 or 1");
             return false;
@@ -434,7 +435,7 @@ bool OscDispatcher::HandleTarget(const Peer& from, const std::string& path, cons
         if (const auto partner = mixer::GangPartner(model, t.cell)) model.Write(*partner, on);
         return true;
     }
-    const float f = args[0]->f;
+    const float f = std::get<float>(value);
     if (t.what == What::Pan) {
         if (!(f >= -1.0f && f <= 1.0f)) {
             Ignore(path, "out of range");
@@ -477,7 +478,7 @@ void OscDispatcher::SendValue(const Peer& to, const Target& t) {
 void OscDispatcher::Subscribe(const Peer& from, const char* types, void** argv, bool meters) {
     Peer peer = from;
     if (std::strcmp(types, "i") == 0) {
-        const int32_t port = reinterpret_cast<lo_arg**>(argv)[0]->i;
+        const int32_t port = std::get<int32_t>(ReadOscArg('i', argv[0]));
         if (port < 1 || port > 65535) return Ignore(meters ? "/subscribe/meters" : "/subscribe", "no such port");
         peer.port = uint16_t(port);
     } else if (*types) {
@@ -505,7 +506,7 @@ void OscDispatcher::Subscribe(const Peer& from, const char* types, void** argv, 
 void OscDispatcher::Unsubscribe(const Peer& from, const char* types, void** argv) {
     Peer peer = from;
     if (std::strcmp(types, "i") == 0)
-        peer.port = uint16_t(std::clamp(reinterpret_cast<lo_arg**>(argv)[0]->i, 0, 65535));
+        peer.port = uint16_t(std::clamp(std::get<int32_t>(ReadOscArg('i', argv[0])), 0, 65535));
     else if (*types)
         return Ignore("/unsubscribe", "takes no arguments or a port");
     if (!from.Loopback()) peer.port = from.port;

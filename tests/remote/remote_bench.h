@@ -14,6 +14,7 @@
 
 #include "console/mixer/mixermodel.h"
 #include "console/model/modeltable.h"
+#include "console/remote/oscargs.h"
 #include "console/remote/oscdispatcher.h"
 #include "device/velk1394.h"
 #include "tests/support/sim_interface.h"
@@ -73,11 +74,12 @@ inline Sent Decode(const remote::Peer& to, const void* data, size_t size) {
     }
     sent.types = lo_message_get_types(m);
     lo_arg** argv = lo_message_get_argv(m);
-    for (size_t i = 0; i < sent.types.size(); ++i) switch (sent.types[i]) {
-            case 'f': sent.floats.push_back(argv[i]->f); break;
-            case 'i': sent.ints.push_back(argv[i]->i); break;
-            case 's': sent.strings.push_back(&argv[i]->s); break;
-        }
+    for (size_t i = 0; i < sent.types.size(); ++i) {
+        const remote::OscValue value = remote::ReadOscArg(sent.types[i], argv[i]);
+        if (const auto* f = std::get_if<float>(&value)) sent.floats.push_back(*f);
+        else if (const auto* n = std::get_if<int32_t>(&value)) sent.ints.push_back(*n);
+        else if (const auto* s = std::get_if<std::string_view>(&value)) sent.strings.emplace_back(*s);
+    }
     lo_message_free(m);
     return sent;
 }

@@ -1,6 +1,6 @@
 // An OSC client for the tests, on liblo: sends from its own UDP port (so
 // answers and feedback come back to it) and keeps every message it gets.
-// Header only; link PkgConfig::LIBLO (coralbeam_remote brings it).
+// Header only; link coralbeam_remote (its argument reader, and liblo).
 #pragma once
 
 #include <lo/lo.h>
@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "console/remote/oscargs.h"
 
 namespace testsupport {
 
@@ -73,11 +75,12 @@ private:
     static int Take(const char* path, const char* types, lo_arg** argv, int argc, lo_message,
                     void* self) {
         Received r{path, types ? types : "", {}, {}, {}};
-        for (int i = 0; i < argc; ++i) switch (r.types[size_t(i)]) {
-                case 'f': r.floats.push_back(argv[i]->f); break;
-                case 'i': r.ints.push_back(argv[i]->i); break;
-                case 's': r.strings.push_back(&argv[i]->s); break;
-            }
+        for (int i = 0; i < argc; ++i) {
+            const remote::OscValue value = remote::ReadOscArg(r.types[size_t(i)], argv[i]);
+            if (const auto* f = std::get_if<float>(&value)) r.floats.push_back(*f);
+            else if (const auto* n = std::get_if<int32_t>(&value)) r.ints.push_back(*n);
+            else if (const auto* s = std::get_if<std::string_view>(&value)) r.strings.emplace_back(*s);
+        }
         static_cast<OscClient*>(self)->received.push_back(std::move(r));
         return 0;
     }
