@@ -26,18 +26,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kInterface = "01-cb12";
 
-// A loopback UDP port that was free a moment ago.
-uint16_t FreeUdpPort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
+using testsupport::FreeUdpPort;
 
 class Headless : public testing::Test {
 protected:

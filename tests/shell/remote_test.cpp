@@ -176,16 +176,7 @@ TEST_P(RemoteWindowTest, APortInUseIsRefusedAndTheDeskRunsOn) {
 TEST_P(RemoteWindowTest, TheRemotePageMovesItAndMixquillConfKeepsIt) {
     RemoteControl& remote = *form->Remote();
     RemotePageHost page(remote);
-    // A port that was free a moment ago.
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    const uint16_t moved = ntohs(addr.sin_port);
-    close(s);
+    const uint16_t moved = testsupport::FreeUdpPort();
 
     QString error;
     ASSERT_TRUE(page.ApplyRemote(true, QStringLiteral("127.0.0.1"), moved, error)) << error.toStdString();
