@@ -66,8 +66,7 @@ bool RemoteControl::Start(const QString& address, uint16_t port, QString& error)
 
 void RemoteControl::Stop() {
     server.Stop();
-    messages.clear();
-    next = 0;
+    turns.Clear();
 }
 
 bool RemoteControl::Apply(bool on, const QString& address, uint16_t port, QString& error) {
@@ -87,23 +86,5 @@ void RemoteControl::Schedule() {
 void RemoteControl::Drain() {
     scheduled = false;
     for (const remote::Peer& gone : server.TakeUnreachable()) dispatcher.Unreachable(gone);
-    const auto start = std::chrono::steady_clock::now();
-    size_t handled = 0;
-    for (;; ++handled) {
-        if (handled == kDrainMessages || std::chrono::steady_clock::now() - start >= kDrainTime) {
-            Schedule();
-            return;
-        }
-        if (next < messages.size()) {
-            const remote::OscDispatcher::Element& m = messages[next++];
-            dispatcher.HandleMessage(packet.from, packet.bytes.data() + m.offset, m.size);
-            continue;
-        }
-        // The next datagram is taken only when this one is done: the
-        // server's queue is what bounds the bytes waiting.
-        messages.clear();
-        next = 0;
-        if (!server.TakeOne(packet)) return;
-        messages = dispatcher.Split(packet.bytes.data(), packet.bytes.size());
-    }
+    if (turns.Take(server.Received(), dispatcher, kDrainMessages, kDrainTime)) Schedule();
 }

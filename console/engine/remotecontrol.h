@@ -30,7 +30,8 @@ RemoteSettings RemoteSettingsForRun(const QString& listen);
 
 // What one turn of the engine's thread takes of the remote control's work
 // at most; the rest waits behind the events queued meanwhile (paint, the
-// meter poll), so no packet or flood holds the thread for long.
+// meter poll), so no packet or flood holds the thread for long. Within a
+// turn the senders with work take turns a message each (remote::Turns).
 inline constexpr size_t kDrainMessages = 64;
 inline constexpr auto kDrainTime = std::chrono::milliseconds(5);
 
@@ -68,9 +69,6 @@ private:
 
     remote::OscServer server;
     remote::OscDispatcher dispatcher;
-    // The datagram being taken, and the messages of it not yet handled.
-    remote::Packet packet;
-    std::vector<remote::OscDispatcher::Element> messages;
-    size_t next = 0;
+    remote::Turns turns;  // the datagrams taken and not yet handled
     std::atomic<bool> scheduled{false};
 };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -145,42 +146,48 @@ void OscServer::Stop() {
     close(stopPipe[1]);
     fd = -1;
     stopPipe[0] = stopPipe[1] = -1;
+    inbox.Clear();
     std::lock_guard lock(mutex);
-    queue.clear();
-    queuedBytes = 0;
     unreachable.clear();
 }
 
 void OscServer::Receive() {
     std::vector<uint8_t> buffer(kMaxDatagram);
     pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+    int wait = -1;  // until a datagram, or until drops may be reported
     while (true) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents) return;
-        if (fds[0].revents & POLLERR) ReadErrors();
-        if (!(fds[0].revents & POLLIN)) continue;
-        sockaddr_storage from;
-        socklen_t fromLen = sizeof from;
-        const ssize_t n = recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*>(&from), &fromLen);
-        if (n < 0) continue;
-        const size_t cost = size_t(n) + kQueuedPacketCost;
-        bool first = false;
-        {
-            std::lock_guard lock(mutex);
-            if (queuedBytes + cost > kMaxQueuedBytes) {
-                ++dropped;
-                continue;
+        const int ready = poll(fds, 2, wait);
+        if (ready < 0 && errno != EINTR) return;
+        if (ready > 0) {
+            if (fds[1].revents) return;
+            if (fds[0].revents & POLLERR) ReadErrors();
+            if (fds[0].revents & POLLIN) {
+                sockaddr_storage from;
+                socklen_t fromLen = sizeof from;
+                const ssize_t n = recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                           reinterpret_cast<sockaddr*>(&from), &fromLen);
+                if (n >= 0)
+                    Queued(inbox.Put({FromSockaddr(from), {buffer.begin(), buffer.begin() + n}}));
             }
-            first = queue.empty() && unreachable.empty();
-            queue.push_back({FromSockaddr(from), {buffer.begin(), buffer.begin() + n}});
-            queuedBytes += cost;
         }
-        Queued(first);
+        wait = ReportDrops();
     }
+}
+
+int OscServer::ReportDrops() {
+    const uint64_t dropped = inbox.Dropped();
+    if (dropped == reported) return -1;
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = now - lastReport;
+    if (since < kDropReportInterval)
+        return int(std::chrono::ceil<std::chrono::milliseconds>(kDropReportInterval - since).count());
+    const std::string line = "mixquill: OSC receive queue full: " + std::to_string(dropped - reported) +
+                             " datagram" + (dropped - reported == 1 ? "" : "s") + " dropped";
+    if (complain) complain(line);
+    else std::fprintf(stderr, "%s\n", line.c_str());
+    reported = dropped;
+    lastReport = now;
+    return -1;
 }
 
 void OscServer::Queued(bool first) {
@@ -214,28 +221,11 @@ void OscServer::ReadErrors() {
         bool first = false;
         {
             std::lock_guard lock(mutex);
-            first = queue.empty() && unreachable.empty();
+            first = unreachable.empty();
             unreachable.push_back(FromSockaddr(to));
         }
         Queued(first);
     }
-}
-
-std::vector<Packet> OscServer::Take() {
-    std::lock_guard lock(mutex);
-    queuedBytes = 0;
-    std::vector<Packet> taken(std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.end()));
-    queue.clear();
-    return taken;
-}
-
-bool OscServer::TakeOne(Packet& packet) {
-    std::lock_guard lock(mutex);
-    if (queue.empty()) return false;
-    packet = std::move(queue.front());
-    queue.pop_front();
-    queuedBytes -= packet.bytes.size() + kQueuedPacketCost;
-    return true;
 }
 
 std::vector<Peer> OscServer::TakeUnreachable() {

@@ -24,6 +24,7 @@ const Peer kAway{"192.0.2.7", 5000};
 const Peer kVictim{"192.0.2.7", 9001};
 const Peer kLocalVictim{"127.0.0.1", 9001};
 const Peer kSubscriber{"127.0.0.1", 50001};
+const Peer kQuiet{"127.0.0.1", 50005};  // a client at normal use beside a flood
 
 // The longest answer on the wire: a name's address, its type tag and 21
 // characters.
@@ -133,6 +134,59 @@ std::vector<AbuseCase> AbuseCases() {
              const auto subscribers = b.dispatcher->Subscribers();
              ASSERT_EQ(subscribers.size(), 1u);
              EXPECT_GE(subscribers[0].dropped, 5000 - kBurst - kRate);
+         }},
+        {"64 KB bundles of pans fill the queue: another sender's question gets in and is "
+         "answered in the first round",
+         [](Bench& b) {
+             const auto pans = BundleOf("/input/1/bus/1/pan", {F(1.0f)}, 2000);
+             ASSERT_GT(pans.size(), 64000u);
+             for (int i = 0; i < 32; ++i) b.Queue(kAway, pans);
+             EXPECT_TRUE(b.Queue(kQuiet, remotetest::Encode("/desk/connected", {})));
+             EXPECT_TRUE(b.Turn(2));  // a message of each sender; the flood waits
+         },
+         kQuiet, 1, 1, 0,
+         [](Bench& b) {
+             EXPECT_EQ(b.To(kQuiet, "/desk/connected").size(), 1u);
+             EXPECT_EQ(b.State("inputs.0.monitor.0.pan"), 255);  // the flood's first pan
+             EXPECT_GE(b.inbox.Dropped(), 16u);                 // the flood's own datagrams
+             EXPECT_LE(b.inbox.Bytes(), remote::kMaxQueuedBytes);
+         }},
+        {"a 64 KB bundle of 4,090 /sync: a subscriber's question is answered in the first round",
+         [](Bench& b) {
+             // Every value read once (as the desk's start-up does), so the
+             // /sync below changes nothing the subscriber would be told of.
+             b.Send(kSubscriber, "/sync");
+             b.Advance(3s);
+             b.Send(kQuiet, "/subscribe");  // its own budget: the /sync spends the shared one
+             b.Queue(kAway, BundleOf("/sync", {}, 4090));
+             b.Queue(kQuiet, remotetest::Encode("/desk/connected", {}));
+             EXPECT_TRUE(b.Turn(2));
+         },
+         kQuiet, 1, 1, 2 * kBurst,
+         [](Bench& b) {
+             EXPECT_EQ(b.To(kQuiet, "/desk/connected").size(), 1u);
+             EXPECT_EQ(b.ToPeer(kAway).first, kBurst);
+         }},
+        {"two senders' bundles taken in turns to the end: every message, each sender's in order",
+         [](Bench& b) {
+             std::vector<uint8_t> pans = BundleOf("/input/1/bus/1/pan", {F(-1.0f)}, 299);
+             const auto last = BundleOf("/input/1/bus/1/pan", {F(0.5f)}, 1);
+             pans.insert(pans.end(), last.begin() + 16, last.end());  // one more element
+             b.Queue(kAway, pans);
+             b.Queue(kQuiet, BundleOf("/input/1/bus/1/pan", {}, 3));
+             b.Queue(kQuiet, remotetest::Encode("/desk/connected", {}));
+             size_t turns = 1;
+             while (b.Turn(64)) ++turns;
+             EXPECT_EQ(turns, 5u);  // 304 messages, 64 a turn
+             const auto questions = b.To(kQuiet, "/input/1/bus/1/pan");
+             ASSERT_EQ(questions.size(), 3u);
+             EXPECT_EQ(questions[2].floats, std::vector<float>{-1.0f});  // taken in the first turn
+         },
+         kQuiet, 4, 4, 0,
+         [](Bench& b) {
+             EXPECT_EQ(b.State("inputs.0.monitor.0.pan"), 191);  // the flood's last, +0.5
+             EXPECT_EQ(b.To(kQuiet, "/desk/connected").size(), 1u);
+             EXPECT_EQ(b.inbox.Bytes(), 0u);
          }},
         {"the budget outlives an unsubscribe and a new subscription",
          [](Bench& b) {

@@ -14,6 +14,7 @@
 
 #include "console/mixer/mixermodel.h"
 #include "console/model/modeltable.h"
+#include "console/remote/intake.h"
 #include "console/remote/oscargs.h"
 #include "console/remote/oscdispatcher.h"
 #include "device/velk1394.h"
@@ -103,6 +104,19 @@ public:
     void Packet(const remote::Peer& from, const std::vector<uint8_t>& bytes) {
         dispatcher->HandlePacket(from, bytes.data(), bytes.size());
     }
+    // A datagram into the inbox, as the server's thread puts it; false when
+    // the inbox had no room for it.
+    bool Queue(const remote::Peer& from, const std::vector<uint8_t>& bytes) {
+        const uint64_t dropped = inbox.Dropped();
+        inbox.Put({from, bytes});
+        return inbox.Dropped() == dropped;
+    }
+    // One turn of the engine's thread: at most `messages` messages of what
+    // waits in the inbox (the test's clock stands still meanwhile). True
+    // when work is left.
+    bool Turn(size_t messages) {
+        return turns.Take(inbox, *dispatcher, messages, std::chrono::milliseconds(5));
+    }
     void Send(const remote::Peer& from, const std::string& path, const std::vector<Arg>& args = {}) {
         Packet(from, Encode(path, args));
     }
@@ -134,6 +148,8 @@ public:
     CVelk1394List list;
     std::unique_ptr<mixer::MixerModel> mixer;
     std::unique_ptr<remote::OscDispatcher> dispatcher;
+    remote::Inbox inbox;
+    remote::Turns turns{[this] { return now; }};
     std::vector<Sent> sent;
     std::vector<std::string> complaints;
     std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
