@@ -527,7 +527,7 @@ void Refill(Budget& budget, double burst, std::chrono::steady_clock::time_point 
 
 }  // namespace
 
-bool OscDispatcher::Spend(const Peer& to) {
+bool OscDispatcher::Spend(const Peer& to, double keep) {
     const auto now = Now();
     const double burst = double(SyncMessageCount());
     const bool subscribed = std::any_of(subscribers.begin(), subscribers.end(),
@@ -538,7 +538,7 @@ bool OscDispatcher::Spend(const Peer& to) {
     else if (subscribed)
         budget = &budgets.emplace(to, Budget{burst, now, 0}).first->second;
     Refill(*budget, burst, now);
-    if (budget->tokens < 1) {
+    if (budget->tokens < 1 + keep) {
         ++budget->dropped;
         return false;
     }
@@ -667,7 +667,7 @@ void OscDispatcher::Feedback(const Change& change) {
         AddValue(model, target, m.m, change.kind == Change::Kind::Cell ? &change.value : nullptr);
         const std::string path = PathOf(target);
         for (const Subscriber& s : subscribers)
-            if (Spend(s.peer)) SendMessage(send, s.peer, path, m.m);
+            if (Spend(s.peer, kAnswerReserve)) SendMessage(send, s.peer, path, m.m);
     }
 }
 
@@ -691,7 +691,7 @@ void OscDispatcher::MetersPolled(const uint8_t* reply) {
     for (uint32_t b = 0; b < busses; ++b)
         lo_message_add_float(m.m, MeterDb(int32_t(wire::GetWord(reply + wire::meters::kValues, b))));
     for (const Subscriber& s : subscribers)
-        if (s.meters && Spend(s.peer)) SendMessage(send, s.peer, "/meters", m.m);
+        if (s.meters && Spend(s.peer, kAnswerReserve)) SendMessage(send, s.peer, "/meters", m.m);
 }
 
 }  // namespace remote

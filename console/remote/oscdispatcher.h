@@ -20,7 +20,8 @@
 // argument counts only from the loopback address); every destination's
 // answers and feedback draw on a budget (kAnswerBurst of one whole /sync,
 // then kAnswerRate a second), answers to senders that are not subscribed
-// on one shared budget; /sync is answered at most once a second a sender.
+// on one shared budget, feedback leaving kAnswerReserve of a subscriber's
+// to its answers; /sync is answered at most once a second a sender.
 #pragma once
 
 #include <chrono>
@@ -63,6 +64,10 @@ inline constexpr auto kComplaintInterval = std::chrono::seconds(1);
 // screen's sixty steps a second, four messages a step (gain and fader of it
 // and of its partner), make 260.
 inline constexpr double kAnswerRate = 400;
+// Messages of a subscriber's budget that feedback and meters leave to the
+// answers of its own questions: a flood of changes from another client
+// does not silence them.
+inline constexpr double kAnswerReserve = 32;
 // A /sync is answered to one sender at most this often.
 inline constexpr auto kSyncInterval = std::chrono::seconds(1);
 // Senders remembered for kSyncInterval at most; past it /sync waits.
@@ -144,8 +149,8 @@ private:
     void Sync(const Peer& to);
     void SendValue(const Peer& to, const Target& target);
     // Takes one message from the budget of `to`; false (and counted) when
-    // it has none left.
-    bool Spend(const Peer& to);
+    // it has none left past `keep`.
+    bool Spend(const Peer& to, double keep = 0);
     void Feedback(const mixer::Change& change);
     void Prune();
     void Ignore(const std::string& address, const char* why);

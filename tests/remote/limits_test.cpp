@@ -51,9 +51,11 @@ struct AbuseCase {
     std::function<void(Bench&)> mix;  // what the mix and the slots hold after
 };
 
-// On a CB12: one /sync is 806 messages (the burst), then 400 a second.
+// On a CB12: one /sync is 806 messages (the burst), then 400 a second;
+// feedback leaves the last 32 of them to answers.
 constexpr size_t kBurst = 806;
 constexpr size_t kRate = size_t(remote::kAnswerRate);
+constexpr size_t kReserve = size_t(remote::kAnswerReserve);
 
 std::vector<AbuseCase> AbuseCases() {
     const auto unchanged = [](Bench& b) { EXPECT_EQ(b.State("inputs.0.monitor.0.gain"), 16777216); };
@@ -128,13 +130,24 @@ std::vector<AbuseCase> AbuseCases() {
                  b.Advance(200us);
              }
          },
-         kSubscriber, kBurst + kRate - 1, kBurst + kRate, 0,
+         kSubscriber, kBurst + kRate - kReserve - 1, kBurst + kRate - kReserve, 0,
          [](Bench& b) {
              EXPECT_EQ(b.State("inputs.0.monitor.0.pan"), 255);  // the last one sent
              const auto subscribers = b.dispatcher->Subscribers();
              ASSERT_EQ(subscribers.size(), 1u);
-             EXPECT_GE(subscribers[0].dropped, 5000 - kBurst - kRate);
+             EXPECT_GE(subscribers[0].dropped, 5000 - kBurst - kRate + kReserve);
          }},
+        {"a flood of pans spends a subscriber's budget on feedback: its questions are still answered",
+         [](Bench& b) {
+             b.Send(kSubscriber, "/subscribe");
+             for (int i = 0; i < 5000; ++i) {
+                 b.Send(kAway, "/input/1/bus/1/pan", {F(i % 2 ? 1.0f : -1.0f)});
+                 b.Advance(200us);
+                 if (i % 1000 == 999) b.Send(kSubscriber, "/desk/connected");
+             }
+         },
+         kSubscriber, kBurst + kRate - kReserve - 2, kBurst + kRate - kReserve, 0,
+         [](Bench& b) { EXPECT_EQ(b.To(kSubscriber, "/desk/connected").size(), 5u); }},
         {"64 KB bundles of pans fill the queue: another sender's question gets in and is "
          "answered in the first round",
          [](Bench& b) {
