@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/shell/osc_traffic.h"
 #include "console/controls/bmpfader.h"
 #include "console/shell/consoleform.h"
 #include "console/engine/remotecontrol.h"
@@ -52,17 +53,7 @@
 
 namespace {
 
-int64_t NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-double MedianUs(std::vector<int64_t> ns) {
-    if (ns.empty()) return 0;
-    std::sort(ns.begin(), ns.end());
-    return double(ns[ns.size() / 2]) / 1000.0;
-}
+using namespace oscbench;
 
 // ---------------------------------------------------------------- the timed link
 
@@ -99,23 +90,6 @@ private:
 };
 
 // ---------------------------------------------------------------- the floors
-
-int LoopbackSocket(uint16_t& port) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-    return fd;
-}
-
-bool Wait(int fd, int timeoutMs) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, timeoutMs) == 1;
-}
 
 // A datagram of an OSC gain's size to a thread that sends it back.
 std::vector<int64_t> UdpRoundTrips(int samples) {
@@ -212,31 +186,6 @@ std::vector<int64_t> DeskToSubscriber(TConsoleForm& form, uint16_t port, int sam
     return ns;
 }
 
-// One bundle of `count` copies of `path` with `args`.
-std::vector<uint8_t> Bundle(int count, const std::function<void(lo_message, int)>& args,
-                            const char* path) {
-    std::vector<uint8_t> bundle = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    for (int i = 0; i < count; ++i) {
-        lo_message m = lo_message_new();
-        args(m, i);
-        size_t size = 0;
-        void* data = lo_message_serialise(m, path, nullptr, &size);
-        for (int shift = 24; shift >= 0; shift -= 8) bundle.push_back(uint8_t(size >> shift));
-        bundle.insert(bundle.end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        std::free(data);
-        lo_message_free(m);
-    }
-    return bundle;
-}
-
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    return to;
-}
-
 struct Amplification {
     size_t in = 0, out = 0, datagrams = 0;
 };
@@ -273,9 +222,7 @@ std::vector<int64_t> AnswersDuringFlood(uint16_t port, int samples, bool flood, 
     std::thread flooding;
     if (flood)
         flooding = std::thread([&] {
-            const std::vector<uint8_t> bundle = Bundle(
-                2000, [](lo_message m, int i) { lo_message_add_float(m, i % 2 ? 1.0f : -1.0f); },
-                "/input/1/bus/1/pan");
+            const std::vector<uint8_t> bundle = PanFlood();
             uint16_t own = 0;
             const int fd = LoopbackSocket(own);
             const sockaddr_in to = Loopback(port);
