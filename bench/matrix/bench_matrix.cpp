@@ -64,14 +64,23 @@ void BM_ChangeToCellRepaint(benchmark::State& state) {
     matrix::MatrixView& view = theWindow->View();
     mixer::MixerModel& mixer = theEngine->Mixer();
     const mixer::Cell cell = *view.Cells().Gain(kCell);
-    bool up = false;
     QApplication::processEvents();
     for (auto _ : state) {
-        up = !up;
+        // Another value each time, whatever the run before left.
+        const int32_t to = mixer.Value(cell) == gain::DbToLinear(-6) ? gain::DbToLinear(-12) : gain::DbToLinear(-6);
         const int before = view.PaintCount();
-        mixer.Write(cell, up ? gain::DbToLinear(-6) : gain::DbToLinear(-12));
-        while (view.PaintCount() == before) QApplication::processEvents();
+        if (!mixer.Write(cell, to)) {
+            state.SkipWithError("the interface took no write");
+            break;
+        }
+        const auto deadline = Clock::now() + std::chrono::seconds(1);
+        while (view.PaintCount() == before && Clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
         const auto painted = Clock::now();
+        if (view.PaintCount() == before) {
+            state.SkipWithError("the cell was not repainted within a second");
+            break;
+        }
         state.SetIterationTime(std::chrono::duration<double>(painted - announced).count());
         if (view.LastPainted().boundingRect() != view.CellRect(kCell)) {
             state.SkipWithError("more than the changed cell was painted");
@@ -118,9 +127,18 @@ int main(int argc, char** argv) {
         if (change.kind == mixer::Change::Kind::Cell && change.cell == watched) announced = Clock::now();
     });
     matrix::MatrixWindow window(engine);
+    // Every cell in view, nothing scrolled away.
     window.show();
     window.FitWholeGrid();
-    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "bench_matrix: the window was not shown\n");
+        return 1;
+    }
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) {
+        std::fprintf(stderr, "bench_matrix: the window did not become active\n");
+        return 1;
+    }
     QApplication::processEvents();
     theEngine = &engine;
     theWindow = &window;
