@@ -8,7 +8,8 @@
 # what they need from console/model/ and console/mixer/. The model table and
 # the mixer model are plain C++, and so is the remote control's dispatcher.
 # The engine (console/engine) sits under every face and includes none of
-# them; it and the headless runner use no widget.
+# them; it and the headless runner use no widget. The matrix window is a
+# face of the engine beside the desk: it takes nothing of the desk's rooms.
 
 set(failures "")
 
@@ -30,7 +31,7 @@ foreach(ext h cpp)
   check("device/*.${ext}" "Q[A-Za-z]*[\">]|qt" "device/ is plain C++")
   check("flashupdate/flashthread.${ext}" "flashupdate/mainform|flashupdate/cprogbar|Q[A-Za-z]*(Widget|Label|Button)"
         "the worker reaches its window only through the update sink")
-  foreach(room controls strips settings sessions mixer model artwork remote engine headless units)
+  foreach(room controls strips settings sessions mixer model artwork remote engine headless units matrix)
     check("console/${room}/*.${ext}" "console/shell/" "the window is above console/${room}")
   endforeach()
   check("tools/*.${ext}" "console/shell/" "the tools use console/model, not the window")
@@ -40,8 +41,12 @@ foreach(ext h cpp)
   check("console/units/*.${ext}" "Q[A-Za-z]*[\">]|<Qt|console/(controls|strips|settings|mixer|engine|remote)"
         "the numbers are plain C++ under every room that uses them")
   # The engine is below every face: no widget, and no room of a face.
-  check("console/engine/*.${ext}" "Q[A-Za-z]*(Widget|Dialog|Application|Painter|Image|Pixmap|Label|Button)[\">]|QtWidgets|QtGui|console/(controls|strips|settings|headless|artwork)|platform/"
+  check("console/engine/*.${ext}" "Q[A-Za-z]*(Widget|Dialog|Application|Painter|Image|Pixmap|Label|Button)[\">]|QtWidgets|QtGui|console/(controls|strips|settings|headless|artwork|matrix)|platform/"
         "the engine runs with no window: QtCore at most, no face above it")
+  # The matrix is a face of the engine, beside the desk and not in it: it
+  # works with the desk closed, so it takes nothing of the desk's rooms.
+  check("console/matrix/*.${ext}" "console/(shell|strips|settings|headless|sessions)/|platform/"
+        "the matrix is a face of the engine, not of the desk")
   check("console/headless/*.${ext}" "Q[A-Za-z]*(Widget|Dialog|Painter|Image|Pixmap|Label|Button)[\">]|QApplication|QGuiApplication|QtWidgets|QtGui|console/(controls|strips|settings|artwork)|platform/"
         "mixquill --headless has no display")
 endforeach()

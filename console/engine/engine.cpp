@@ -105,6 +105,7 @@ void Engine::MeterPing() {
     if (remote) remote->MetersPolled(lastMeters);
     TellClients([lastMeters](IEngineClient& c) { c.MetersPolled(lastMeters); });
     RefreshDisplayedValues();
+    RefreshWatchedValues();
 }
 
 std::vector<mixer::Cell> Engine::DisplayedCells() const {
@@ -141,8 +142,39 @@ void Engine::RefreshDisplayedValues() {
                                             size_t(kMaxRefreshPerTick));
     for (size_t i = 0; i < perTick && Online(); ++i) {
         const mixer::Cell& cell = cells[refreshNext % count];
-        if (!inHand || !inHand(cell)) mixer->Refresh(cell);
+        if (!Held(cell)) mixer->Refresh(cell);
         refreshNext = (refreshNext + 1) % count;
+    }
+}
+
+bool Engine::Held(const mixer::Cell& cell) const {
+    return (inHand && inHand(cell)) || (watchedInHand && watchedInHand(cell));
+}
+
+void Engine::WatchCells(std::vector<mixer::Cell> cells, HandCheck check) {
+    watched = std::move(cells);
+    watchedInHand = std::move(check);
+    watchedNext = 0;
+}
+
+void Engine::UnwatchCells() {
+    watched.clear();
+    watchedInHand = nullptr;
+    watchedNext = 0;
+}
+
+// The watched cells the same way: a share of them each tick, so that the
+// whole set is read again within kWatchedRefreshTicks ticks.
+void Engine::RefreshWatchedValues() {
+    if (!refreshEnabled || watched.empty()) return;
+    const size_t count = watched.size();
+    const size_t perTick = std::min<size_t>((count + kWatchedRefreshTicks - 1) / kWatchedRefreshTicks,
+                                            size_t(kMaxWatchedPerTick));
+    for (size_t i = 0; i < perTick && Online() && !watched.empty(); ++i) {
+        // A copy: a listener told of a change may make the face watch anew.
+        const mixer::Cell cell = watched[watchedNext % watched.size()];
+        watchedNext = (watchedNext + 1) % watched.size();
+        if (!Held(cell)) mixer->Refresh(cell);
     }
 }
 

@@ -68,6 +68,11 @@ public:
     // (spread evenly), and never more than kMaxRefreshPerTick a tick.
     static constexpr int kRefreshTicks = 16;
     static constexpr int kMaxRefreshPerTick = 20;
+    // The cells a face watches beside the displayed pair (the matrix) are
+    // all read again within this many ticks (about a second), spread
+    // evenly, and never more than kMaxWatchedPerTick a tick.
+    static constexpr int kWatchedRefreshTicks = 20;
+    static constexpr int kMaxWatchedPerTick = 48;
 
     Engine();
     ~Engine() override;
@@ -98,6 +103,14 @@ public:
     // dialog): the read-back leaves them alone.
     using HandCheck = std::function<bool(const mixer::Cell&)>;
     void SetInHand(HandCheck check) { inHand = std::move(check); }
+    // A face that shows cells beyond the displayed pair has them read back
+    // too while it is open (a second walk, beside the displayed pair's).
+    // Its hand check guards both walks, so a cell it has in hand is not
+    // overwritten by the read-back of either. One set at a time: watching
+    // again replaces it; Unwatch ends it.
+    void WatchCells(std::vector<mixer::Cell> cells, HandCheck check);
+    void UnwatchCells();
+    const std::vector<mixer::Cell>& WatchedCells() const { return watched; }
 
     // ---- what the engine owns (after Open)
     mixer::MixerModel& Mixer() const { return *mixer; }
@@ -143,6 +156,8 @@ private:
     void SetNote(const QString& note);
     void ReadBack();
     void RefreshDisplayedValues();
+    void RefreshWatchedValues();
+    bool Held(const mixer::Cell& cell) const;
     template <typename F>
     void TellClients(F f);
 
@@ -160,6 +175,9 @@ private:
 
     std::vector<IEngineClient*> clients;
     HandCheck inHand;
+    std::vector<mixer::Cell> watched;
+    HandCheck watchedInHand;
+    size_t watchedNext = 0;
     QTimer meterTimer;
     QTimer reconnectTimer;
     int failedPolls = 0;

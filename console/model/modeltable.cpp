@@ -1,6 +1,7 @@
 #include "console/model/modeltable.h"
 
 #include <cstring>
+#include <utility>
 
 #include "device/wire.h"
 
@@ -76,4 +77,24 @@ bool IsKnownModelCode(uint32_t modelCode) {
     for (const ModelLayout& l : kLayouts)
         if (l.modelCode == modelCode) return true;
     return false;
+}
+
+namespace {
+
+// The kind's word and the number counted from 1 within the kind.
+std::pair<const char*, int> BusKind(const ModelInfo& model, int bus) {
+    const bool analog = bus < model.analogOutputs;
+    return {analog ? "Analog" : "Digital", analog ? bus + 1 : bus - model.analogOutputs + 1};
+}
+
+}  // namespace
+
+std::string BusTitle(const ModelInfo& model, int bus, const char* word) {
+    const auto [kind, number] = BusKind(model, bus);
+    return std::string(kind) + ' ' + word + ' ' + std::to_string(number);
+}
+
+std::string PairTitle(const ModelInfo& model, int pair, const char* word) {
+    const auto [kind, first] = BusKind(model, 2 * pair);
+    return std::string(kind) + ' ' + word + ' ' + std::to_string(first) + '-' + std::to_string(first + 1);
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "console/model/modelinfo.h"
 
@@ -41,3 +42,11 @@ inline constexpr int32_t kTinyMeterTop = 4;
 // no background (callers skip what the code does not decide).
 const ModelLayout& LayoutForModel(uint32_t modelCode);
 bool IsKnownModelCode(uint32_t modelCode);
+
+// "Analog Out 5", "Digital Out 1": output bus `bus` as the console names it
+// to the user (the digital busses follow the analog ones and count from 1);
+// `word` "Play" names the playback channel of that number instead.
+std::string BusTitle(const ModelInfo& model, int bus, const char* word = "Out");
+// "Analog Out 1-2": bus pair `pair` (busses 2 x pair and the next), as its
+// tab and the master section's caption show it.
+std::string PairTitle(const ModelInfo& model, int pair, const char* word = "Out");

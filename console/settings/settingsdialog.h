@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "console/settings/settingslayout.h"
@@ -57,6 +58,10 @@ public:
     // control; a dialog without it has no such page.
     void AddRemotePage(settings::IRemoteHost& host);
     settings::TRemotePage* RemotePage() const { return remotePage; }
+    // Adds the Matrix button beside Close: it closes the dialog and then
+    // calls `open`.
+    void AddMatrixButton(std::function<void()> open);
+    QPushButton* MatrixButton() const { return matrixButton; }
 
     // Handlers of the controls.
     void CloseButtonClick();
@@ -140,6 +145,7 @@ private:
     QLabel* driverVersionLabel = nullptr;
     QLabel* asioVersionLabel = nullptr;
     QPushButton* closeButton = nullptr;
+    QPushButton* matrixButton = nullptr;
     settings::TRemotePage* remotePage = nullptr;
 };
 

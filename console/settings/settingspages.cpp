@@ -143,6 +143,18 @@ TSettingsDialog::TSettingsDialog(QWidget* owner, mixer::MixerModel& mixer,
     connect(closeButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
 }
 
+void TSettingsDialog::AddMatrixButton(std::function<void()> open) {
+    if (matrixButton) return;
+    matrixButton = new QPushButton(QStringLiteral("Matrix..."), this);
+    matrixButton->setObjectName(QStringLiteral("MatrixButton"));
+    matrixButton->setGeometry(layout.closeLeft - kCloseWidth - 8, kCloseTop, kCloseWidth, kCloseHeight);
+    matrixButton->show();
+    connect(matrixButton, &QPushButton::clicked, this, [this, open] {
+        CloseButtonClick();
+        open();
+    });
+}
+
 void TSettingsDialog::AddRemotePage(settings::IRemoteHost& host) {
     if (remotePage) return;
     remotePage = new settings::TRemotePage(nullptr, host);

@@ -9,6 +9,7 @@
 #include "console/controls/panelbuttons.h"
 #include "console/controls/tinymeter.h"
 #include "console/engine/remotecontrol.h"
+#include "console/matrix/matrixwindow.h"
 #include "console/sessions/flashsession.h"
 #include "console/sessions/sessionfiles.h"
 #include "console/settings/settingsdialog.h"
@@ -53,6 +54,8 @@ TConsoleForm::TConsoleForm(QWidget* parent) : QWidget(parent) {
 
 TConsoleForm::~TConsoleForm() {
     qApp->removeEventFilter(this);
+    // The matrix is a face of the engine: it goes before the engine does.
+    delete matrixWindow;
     if (engineOwned) engineOwned->RemoveClient(this);
     following.Reset();
     // The master section's controls go before the window's children do.
@@ -252,6 +255,8 @@ void TConsoleForm::SettingsButtonClick() {
     dialog->setWindowTitle(title);
     if (!remotePage) remotePage = std::make_unique<RemotePageHost>(engineOwned->RemoteObject());
     dialog->AddRemotePage(*remotePage);
+    // The matrix opens once the dialog has closed: it is no modal window.
+    dialog->AddMatrixButton([this] { QTimer::singleShot(0, this, [this] { OpenMatrix(); }); });
     dialog->SetPage(settingsPage);
     dialog->ReadFromHardware();
     if (platform::ExecModal(*dialog) == QDialog::Accepted) settingsPage = dialog->Page();
@@ -311,3 +316,18 @@ void TConsoleForm::StopRemote() {
 }
 
 RemoteControl* TConsoleForm::Remote() const { return engineOwned ? engineOwned->Remote() : nullptr; }
+
+matrix::MatrixWindow* TConsoleForm::OpenMatrix() {
+    if (!engineOwned) return nullptr;
+    if (!matrixWindow) {
+        matrixWindow = new matrix::MatrixWindow(*engineOwned, this);
+        matrixWindow->setAttribute(Qt::WA_DeleteOnClose);
+        matrixWindow->move(x() + 40, y() + 60);
+    }
+    matrixWindow->show();
+    matrixWindow->raise();
+    matrixWindow->activateWindow();
+    return matrixWindow;
+}
+
+matrix::MatrixWindow* TConsoleForm::Matrix() const { return matrixWindow; }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -51,6 +52,9 @@ class TSettingsButton;
 class TSettingsDialog;
 class RemoteControl;
 class RemotePageHost;
+namespace matrix {
+class MatrixWindow;
+}
 
 class TConsoleForm : public QWidget, public IConsoleHost, public engine::IEngineClient {
 public:
@@ -126,6 +130,11 @@ public:
     bool Redo();
     // The clock of the wheel gestures, in ms; a test's stands still.
     void SetGestureClock(std::function<int64_t()> clock) { gestureClock = std::move(clock); }
+
+    // ---- the matrix window over the same engine (Ctrl+M, the settings
+    // dialog): made on first use, raised when open; closing it ends it.
+    matrix::MatrixWindow* OpenMatrix();
+    matrix::MatrixWindow* Matrix() const;
 
     // ---- the window's own handlers
     // One meter poll of the engine, drawn when answered.
@@ -234,4 +243,5 @@ private:
     bool closed = false;
 
     std::vector<binding::CellView*> shownViews;
+    QPointer<matrix::MatrixWindow> matrixWindow;
 };

@@ -11,6 +11,7 @@
 #include "console/controls/panelbuttons.h"
 #include "console/controls/tinymeter.h"
 #include "console/model/modelinfo.h"
+#include "console/model/modeltable.h"
 #include "console/shell/consoleform.h"
 #include "console/strips/bindings.h"
 
@@ -209,13 +210,7 @@ std::vector<QWidget*> FocusOrder(TConsoleForm& form) {
 }  // namespace
 
 QString PairName(const ModelInfo& model, int pair, const char* word) {
-    const int bus = 2 * pair;
-    const bool analog = bus < model.analogOutputs;
-    const int first = analog ? bus + 1 : bus - model.analogOutputs + 1;
-    return QStringLiteral("%1 %2 %3-%4")
-        .arg(analog ? QStringLiteral("Analog") : QStringLiteral("Digital"), QLatin1String(word))
-        .arg(first)
-        .arg(first + 1);
+    return QString::fromStdString(PairTitle(model, pair, word));
 }
 
 void Arrange(TConsoleForm& form) {

@@ -1,7 +1,8 @@
 // Keys seen by the window before the focused control, and the displayed
 // bus pair: Tab and Shift+Tab move the focus, F1 to F12 show a pair, 'A'
 // keeps the window on top, 'F' saves the current session again (into the
-// interface's flash when it came from there), Alt+F4 closes, Ctrl+Z undoes
+// interface's flash when it came from there), Alt+F4 closes, Ctrl+M opens
+// the matrix window, Ctrl+Z undoes
 // the last step of the mix and Ctrl+Shift+Z or Ctrl+Y does it again.
 // Offline, the desk keeps its pair, saves nothing and undoes nothing.
 //
@@ -124,6 +125,11 @@ bool TConsoleForm::eventFilter(QObject* watched, QEvent* event) {
     TrackGesture(*event);
     if (event->type() != QEvent::KeyPress || widget->window() != this) return false;
     const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers held = keyEvent->modifiers() | platform::HeldModifiers();
+    if (keyEvent->key() == Qt::Key_M && held == Qt::ControlModifier) {
+        OpenMatrix();
+        return true;
+    }
     if (UndoKey(keyEvent->key(), keyEvent->modifiers() | platform::HeldModifiers())) return true;
     return FormKeyDown(keyEvent->key());
 }

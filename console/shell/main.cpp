@@ -15,7 +15,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: mixquill [--osc [ADDRESS:]PORT] [--screenshot FILE | --screenshot-settings FILE | --quit]\n"
+    "Usage: mixquill [--osc [ADDRESS:]PORT] [--matrix]\n"
+    "                [--screenshot FILE | --screenshot-settings FILE | --screenshot-matrix FILE | --quit]\n"
     "  or:  mixquill --headless [--osc [ADDRESS:]PORT]\n"
     "  or:  mixquill --help | --version\n";
 
@@ -32,6 +33,9 @@ constexpr const char* kHelp =
     "                     nothing (works with QT_QPA_PLATFORM=offscreen)\n"
     "  --screenshot-settings FILE\n"
     "                     the same for the settings dialog, on its Clock page\n"
+    "  --screenshot-matrix FILE\n"
+    "                     the same for the matrix window (Ctrl+M)\n"
+    "  --matrix           open the matrix window with the desk\n"
     "  --osc [ADDRESS:]PORT\n"
     "                     for this run, take OSC remote control on UDP PORT of\n"
     "                     ADDRESS (default 127.0.0.1); OSC has no authentication,\n"
@@ -111,6 +115,14 @@ int main(int argc, char** argv) {
         }
         if (!std::strcmp(arg, "--screenshot") && i + 1 < argc) {
             options.screenshot = QString::fromLocal8Bit(argv[++i]);
+            continue;
+        }
+        if (!std::strcmp(arg, "--screenshot-matrix") && i + 1 < argc) {
+            options.matrixScreenshot = QString::fromLocal8Bit(argv[++i]);
+            continue;
+        }
+        if (!std::strcmp(arg, "--matrix")) {
+            options.openMatrix = true;
             continue;
         }
         if (!std::strcmp(arg, "--screenshot-settings") && i + 1 < argc) {

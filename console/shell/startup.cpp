@@ -11,6 +11,7 @@
 
 #include "console/controls/artwork.h"
 #include "console/engine/remotecontrol.h"
+#include "console/matrix/matrixwindow.h"
 #include "console/shell/consoleform.h"
 #include "console/headless/shutdown.h"
 #include "device/velk1394.h"
@@ -61,6 +62,21 @@ int WriteSettingsScreenshot(TConsoleForm& form, const QString& file) {
     return written ? 0 : 1;
 }
 
+// The matrix window as Ctrl+M opens it, made large enough to show every
+// cell without scrolling.
+int WriteMatrixScreenshot(TConsoleForm& form, const QString& file) {
+    form.SetLookOnly(true);
+    bool written = false;
+    if (matrix::MatrixWindow* window = form.OpenMatrix()) {
+        window->FitWholeGrid();
+        QCoreApplication::processEvents();
+        written = window->grab().save(file, "PNG");
+    }
+    if (!written) std::fprintf(stderr, "mixquill: cannot write %s\n", qPrintable(file));
+    form.close();
+    return written ? 0 : 1;
+}
+
 // The remote control as Mixquill.conf or --osc asks; a port that cannot be
 // had is one line on the error stream, and the console runs without it.
 void StartRemote(TConsoleForm& form, const StartupOptions& options) {
@@ -82,7 +98,9 @@ int RunWindow(CVelk1394& device, CVelk1394List& list, const StartupOptions& opti
     if (!options.screenshot.isEmpty()) return WriteScreenshot(form, options.screenshot);
     if (!options.settingsScreenshot.isEmpty())
         return WriteSettingsScreenshot(form, options.settingsScreenshot);
+    if (!options.matrixScreenshot.isEmpty()) return WriteMatrixScreenshot(form, options.matrixScreenshot);
     StartRemote(form, options);
+    if (options.openMatrix) form.OpenMatrix();
     ShutdownListener shutdown([&form] { form.close(); });
     QString error;
     if (!shutdown.Listen(error))

@@ -28,10 +28,16 @@ struct StartupOptions {
     QString screenshot;
     // Set: likewise, a picture of the settings dialog on its Clock page.
     QString settingsScreenshot;
+    // Set: likewise, a picture of the matrix window opened over the desk.
+    QString matrixScreenshot;
+    // The matrix window opens with the desk.
+    bool openMatrix = false;
     // Set: the OSC remote control for this run, "[ADDRESS:]PORT", instead
     // of what Mixquill.conf says.
     QString osc;
-    bool TakesPicture() const { return !screenshot.isEmpty() || !settingsScreenshot.isEmpty(); }
+    bool TakesPicture() const {
+        return !screenshot.isEmpty() || !settingsScreenshot.isEmpty() || !matrixScreenshot.isEmpty();
+    }
     // Runs instead of the message loop once the window is up (tests).
     std::function<void(TConsoleForm&)> whileRunning;
 };

@@ -17,6 +17,7 @@ mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 for model in cb8 cb12; do
     "$bin/coralsim" --state "$scratch/state-$model" --model "$model" >/dev/null
     "$bin/mixquill" --screenshot "$out/mixquill-$model.png"
+    "$bin/mixquill" --screenshot-matrix "$out/mixquill-matrix-$model.png"
     if [[ $model == cb8 ]]; then
         "$bin/mixquill" --screenshot-settings "$out/mixquill-settings.png"
     else

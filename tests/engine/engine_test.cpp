@@ -158,6 +158,53 @@ TEST_P(EngineTest, TheReadBackShowsChangesMadeElsewhereButNotUnderTheHand) {
     EXPECT_EQ(Mixer().Value(gain), kUnity / 4);
 }
 
+// A face's cells (the matrix's) are read back beside the displayed pair:
+// each at least once within kWatchedRefreshTicks ticks, evenly spread,
+// but the one in the face's hand; no more once the face lets go of them.
+TEST_P(EngineTest, WatchedCellsAreReadBackOncePerPassSpreadOverTheTicks) {
+    const ModelInfo& model = engine.Model();
+    std::vector<Cell> cells;
+    // The odd busses: no cell of the displayed pair's read-back among them.
+    for (uint16_t input = 0; input < model.inputStripCount; ++input)
+        for (uint16_t bus = 1; bus < model.busCount; bus += 2) cells.push_back({Param::MonitorGain, input, bus});
+    const Cell held = cells[5];
+    engine.WatchCells(cells, [&](const Cell& c) { return c == held; });
+    // The gain reads sent since the tap was cleared, of input and bus.
+    auto reads = [&](const std::function<bool(int input, int bus)>& keep) {
+        int n = 0;
+        for (const testsupport::Request& r : tap.Sent(wire::op::kGetMonitorGain))
+            if (keep(r.params[0], r.params[1])) ++n;
+        return n;
+    };
+    auto watchedReads = [&] { return reads([](int, int bus) { return bus % 2 == 1; }); };
+    const int perTick = (int(cells.size()) + engine::Engine::kWatchedRefreshTicks - 1) /
+                        engine::Engine::kWatchedRefreshTicks;
+    tap.Clear();
+    Poll();
+    EXPECT_LE(watchedReads(), perTick);
+    EXPECT_GE(watchedReads(), perTick - 1);  // the held cell may fall in this tick
+    tap.Clear();
+    Poll(engine::Engine::kWatchedRefreshTicks);
+    EXPECT_LE(watchedReads(), perTick * engine::Engine::kWatchedRefreshTicks);
+    for (const Cell& cell : cells) {
+        const int times = reads([&](int input, int bus) { return input == cell.channel && bus == cell.bus; });
+        if (cell == held)
+            EXPECT_EQ(times, 0);
+        else
+            EXPECT_GE(times, 1) << cell.channel << " " << cell.bus;
+    }
+    // The face's hand guards the displayed pair's read-back too.
+    const Cell shown{Param::MonitorGain, 0, 0};
+    engine.WatchCells(cells, [&](const Cell& c) { return c == shown; });
+    tap.Clear();
+    Poll(engine::Engine::kRefreshTicks);
+    EXPECT_EQ(reads([](int input, int bus) { return input == 0 && bus == 0; }), 0);
+    engine.UnwatchCells();
+    tap.Clear();
+    Poll(engine::Engine::kWatchedRefreshTicks);
+    EXPECT_EQ(watchedReads(), 0);
+}
+
 // ---------------------------------------------------------------- sessions through the model
 
 TEST_P(EngineTest, ALoadIsOneStepTakenBackAndDoneAgain) {
