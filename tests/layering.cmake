@@ -43,6 +43,7 @@ foreach(ext h cpp)
     check("console/midi/${codec}.${ext}" "Q[A-Za-z]*[\">]|<Qt|<rtmidi|RtMidi|console/(controls|strips|settings|mixer|engine|remote)"
           "the MIDI codecs are bytes in and out, plain C++ (the fuzz build has no Qt and no MIDI system)")
   endforeach()
+  check("console/midi/learntarget.${ext}" "Q[A-Za-z]*[\">]|<Qt" "learn's addresses are plain C++ over the mixer model")
   check("console/midi/*.${ext}" "Q[A-Za-z]*(Widget|Dialog|Painter|Image|Pixmap|Label|Button)[\">]|QtWidgets|QtGui|console/(controls|strips|settings|headless|artwork)"
         "the MIDI surfaces are faces of the engine with no window")
   # The engine is below every face: no widget, and no room of a face.
