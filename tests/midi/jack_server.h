@@ -5,6 +5,7 @@
 // whose names contain a text, and what they received.
 #pragma once
 
+#include <fcntl.h>
 #include <rtmidi/RtMidi.h>
 #include <signal.h>
 #include <spawn.h>
