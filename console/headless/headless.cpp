@@ -132,7 +132,7 @@ private:
         Log(QStringLiteral("MIDI %1 on %2 (%3)")
                 .arg(settings.mode == midi::SurfaceMode::Mackie ? QStringLiteral("Mackie Control surface")
                                                                 : QStringLiteral("learn"),
-                     QString::fromStdString(midi.Port()->PortName()), midi::ApiText(settings.api)));
+                     QString::fromStdString(midi.PortName()), midi::ApiText(settings.api)));
     }
 
     driver::Link& link;

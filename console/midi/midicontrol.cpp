@@ -104,26 +104,38 @@ void MidiControl::Stop() {
 bool MidiControl::Start(engine::Engine& engine, const MidiSettings& s, QString& error) {
     Stop();
     settings = s;
+    portName.clear();
     if (s.mode == SurfaceMode::Off) return true;
     std::string why;
-    transport = RtMidiTransport::Open(s.api, s.port.toStdString(), why);
-    if (!transport) {
+    auto port = RtMidiTransport::Open(s.api, s.port.toStdString(), why);
+    if (!port) {
         error = QString::fromStdString(why);
         return false;
     }
+    const std::string name = port->PortName().empty() ? s.port.toStdString() : port->PortName();
+    Attach(engine, s, std::move(port), name);
+    return true;
+}
+
+void MidiControl::Attach(engine::Engine& engine, const MidiSettings& s, std::unique_ptr<Transport> port,
+                         const std::string& name) {
+    Stop();
+    settings = s;
+    portName = name;
+    transport = std::move(port);
     if (s.mode == SurfaceMode::Mackie) {
         mackie = std::make_unique<MackieSurface>(engine, *transport);
-    } else {
-        learn = std::make_unique<LearnSurface>(engine.Mixer(), *transport, s.bindings);
-        learn->changed = [this] {
-            if (learn->Bindings() == settings.bindings) return;
-            settings.bindings = learn->Bindings();
-            MidiSettings kept = ReadMidiSettings();
-            kept.bindings = settings.bindings;
-            WriteMidiSettings(kept);
-        };
+        return;
     }
-    return true;
+    learn = std::make_unique<LearnSurface>(engine.Mixer(), *transport, s.bindings);
+    learn->changed = [this] {
+        if (changed) changed();
+        if (learn->Bindings() == settings.bindings) return;
+        settings.bindings = learn->Bindings();
+        MidiSettings kept = ReadMidiSettings();
+        kept.bindings = settings.bindings;
+        WriteMidiSettings(kept);
+    };
 }
 
 }  // namespace midi

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -56,17 +58,26 @@ public:
     // false with `error` (one line) when the MIDI system is not there.
     // Learnt bindings are written to Mixquill.conf as they change.
     bool Start(engine::Engine& engine, const MidiSettings& settings, QString& error);
+    // The same over a port of the caller's (a test's emulated surface),
+    // named `portName`.
+    void Attach(engine::Engine& engine, const MidiSettings& settings, std::unique_ptr<Transport> port,
+                const std::string& portName);
     void Stop();
     bool Running() const { return transport != nullptr; }
     const MidiSettings& Settings() const { return settings; }
+    // Called when learn's state or bindings change.
+    std::function<void()> changed;
 
     MackieSurface* Mackie() const { return mackie.get(); }
     LearnSurface* Learn() const { return learn.get(); }
-    RtMidiTransport* Port() const { return transport.get(); }
+    Transport* Port() const { return transport.get(); }
+    // The hardware port taken, or the virtual ports' name.
+    const std::string& PortName() const { return portName; }
 
 private:
     MidiSettings settings;
-    std::unique_ptr<RtMidiTransport> transport;
+    std::unique_ptr<Transport> transport;
+    std::string portName;
     std::unique_ptr<MackieSurface> mackie;
     std::unique_ptr<LearnSurface> learn;
 };
