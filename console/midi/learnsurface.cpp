@@ -145,10 +145,20 @@ void LearnSurface::Apply(const Binding& b, const learn::Value& v) {
 void LearnSurface::Heard(const mixer::Change& change) {
     if (change.kind != mixer::Change::Kind::Cell) return;
     if (state == State::WaitingForDesk && change.origin == mixer::Origin::Desk) {
-        target = AddressOfCell(change.cell);
-        state = State::WaitingForMidi;
-        learner.Reset();
-        Tell();
+        // A ganged control moves its partner first: the control touched is
+        // the last cell the desk changes in that turn of the event loop.
+        touchedCell = change.cell;
+        if (!touchPending) {
+            touchPending = true;
+            QTimer::singleShot(0, this, [this] {
+                touchPending = false;
+                if (state != State::WaitingForDesk) return;
+                target = AddressOfCell(touchedCell);
+                state = State::WaitingForMidi;
+                learner.Reset();
+                Tell();
+            });
+        }
         return;
     }
     for (const Binding& b : bindings)

@@ -6,7 +6,8 @@
 //
 // Learning: BeginLearn(address) waits for a MIDI control to be moved;
 // BeginLearn() first waits for a control of the desk to be touched (the
-// first cell the desk changes), then for the MIDI control. The control is
+// last cell the desk changes in that turn of the event loop: a gang moves
+// the partner first), then for the MIDI control. The control is
 // told from its messages (learn.h): at once for a note or an NRPN, after a
 // few messages or kQuietMs of quiet for a controller. A control bound again
 // replaces its old binding.
@@ -81,6 +82,8 @@ private:
     std::vector<bool> held;  // momentary notes down
     State state = State::Idle;
     std::string target;
+    mixer::Cell touchedCell{};
+    bool touchPending = false;
     QTimer quiet;
 };
 

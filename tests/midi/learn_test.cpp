@@ -4,6 +4,7 @@
 // first; a control bound again; and the bindings in Mixquill.conf.
 #include "console/midi/learnsurface.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -115,7 +116,9 @@ TEST_F(LearnTest, ADeskControlTouchedFirstIsTheOneBound) {
     EXPECT_EQ(learn->LearnState(), midi::LearnSurface::State::WaitingForDesk);
     Send({{0xB0, 1, 64}});
     EXPECT_TRUE(learn->Bindings().empty()) << "nothing to bind before a control was touched";
+    DeskWrite({Param::MonitorSolo, 5, 2}, 0);  // a partner moved first, as a gang does
     DeskWrite({Param::MonitorSolo, 4, 2}, 1);
+    QCoreApplication::processEvents();
     EXPECT_EQ(learn->LearnState(), midi::LearnSurface::State::WaitingForMidi);
     EXPECT_EQ(learn->LearnAddress(), "/input/5/bus/3/solo");
     Send({{0x90, 40, 1}});

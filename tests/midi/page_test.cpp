@@ -85,6 +85,7 @@ TEST_F(MidiPageTest, TouchAControlThenMoveAMidiControlAndTheyAreBound) {
         mixer::MixerModel::OriginScope scope(engine.Mixer(), mixer::Origin::Desk);
         engine.Mixer().Write({Param::MonitorGain, 2, 0}, kUnity / 4);
     }
+    QCoreApplication::processEvents();
     page->ShowState();
     EXPECT_TRUE(page->learnLabel->text().contains(QStringLiteral("/input/3/bus/1/fader")));
     for (uint8_t v = 10; v < 16; ++v) controller->Bytes({0xB0, 7, v});
