@@ -66,9 +66,15 @@ public:
             error = "cannot start " + jackd;
             return false;
         }
+        // Up once its socket is there (a client that joins a server still
+        // starting can take libjack down with it); then one client joins.
+        const std::string socket = "/dev/shm/jack_" + name + "_0_0";
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < until) {
-            if (Answers()) return true;
+            if (access(socket.c_str(), F_OK) == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (Answers()) return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         error = "jackd -d dummy did not come up";
