@@ -60,6 +60,8 @@ TEST_F(JackTest, APeerOnTheVirtualPortsWorksTheMixer) {
     midi::MackieSurface surface(engine, *transport);
     testsupport::MidiPeer peer(midi::RtMidiTransport::kPortName);
     ASSERT_TRUE(peer.connected);
+    // JACK puts a new connection in place at a later cycle.
+    testsupport::WaitFor([] { return false; }, 100);
 
     peer.Send({0xE0, 0x00, 0x60});  // fader 1 at 12288
     ASSERT_TRUE(testsupport::WaitFor([&] { return State("inputs.0.monitor.0.gain") == midi::LinearOfBend(12288); }))
