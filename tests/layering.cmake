@@ -31,7 +31,7 @@ foreach(ext h cpp)
   check("device/*.${ext}" "Q[A-Za-z]*[\">]|qt" "device/ is plain C++")
   check("flashupdate/flashthread.${ext}" "flashupdate/mainform|flashupdate/cprogbar|Q[A-Za-z]*(Widget|Label|Button)"
         "the worker reaches its window only through the update sink")
-  foreach(room controls strips settings sessions mixer model artwork remote engine headless units matrix)
+  foreach(room controls strips settings sessions mixer model artwork remote engine headless units matrix midi)
     check("console/${room}/*.${ext}" "console/shell/" "the window is above console/${room}")
   endforeach()
   check("tools/*.${ext}" "console/shell/" "the tools use console/model, not the window")
@@ -40,6 +40,13 @@ foreach(ext h cpp)
   check("console/mixer/*.${ext}" "Q[A-Za-z]*[\">]|console/(controls|strips|settings|engine|headless)" "the mixer model is plain C++ below the views")
   check("console/units/*.${ext}" "Q[A-Za-z]*[\">]|<Qt|console/(controls|strips|settings|mixer|engine|remote)"
         "the numbers are plain C++ under every room that uses them")
+  foreach(codec midiwire mackie learn midivalues)
+    check("console/midi/${codec}.${ext}" "Q[A-Za-z]*[\">]|<Qt|<rtmidi|RtMidi|console/(controls|strips|settings|mixer|engine|remote)"
+          "the MIDI codecs are bytes in and out, plain C++ (the fuzz build has no Qt and no MIDI system)")
+  endforeach()
+  check("console/midi/learntarget.${ext}" "Q[A-Za-z]*[\">]|<Qt" "learn's addresses are plain C++ over the mixer model")
+  check("console/midi/*.${ext}" "Q[A-Za-z]*(Widget|Dialog|Painter|Image|Pixmap|Label|Button)[\">]|QtWidgets|QtGui|console/(controls|strips|settings|headless|artwork)"
+        "the MIDI surfaces are faces of the engine with no window")
   # The engine is below every face: no widget, and no room of a face.
   check("console/engine/*.${ext}" "Q[A-Za-z]*(Widget|Dialog|Application|Painter|Image|Pixmap|Label|Button)[\">]|QtWidgets|QtGui|console/(controls|strips|settings|headless|artwork|matrix)|platform/"
         "the engine runs with no window: QtCore at most, no face above it")

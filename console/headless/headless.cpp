@@ -9,6 +9,7 @@
 #include "console/engine/engine.h"
 #include "console/engine/remotecontrol.h"
 #include "console/headless/shutdown.h"
+#include "console/midi/midicontrol.h"
 #include "device/velk1394.h"
 
 namespace {
@@ -56,6 +57,7 @@ public:
                 case engine::Stored::NotAsked: break;
             }
             if (engine->Remote()) engine->Remote()->Stop();
+            midi.Stop();
         }
         QCoreApplication::quit();
     }
@@ -103,6 +105,7 @@ private:
         engine->StartSession();
         engine->Start();
         StartRemote();
+        StartMidi();
         if (options.onStarted) options.onStarted(*engine);
     }
 
@@ -118,10 +121,26 @@ private:
             Log(QStringLiteral("error: no OSC remote control: %1").arg(error));
     }
 
+    void StartMidi() {
+        const midi::MidiSettings settings = midi::MidiSettingsForRun(options.midi, options.midiApi);
+        if (settings.mode == midi::SurfaceMode::Off) return;
+        QString error;
+        if (!midi.Start(*engine, settings, error)) {
+            Log(error);
+            return;
+        }
+        Log(QStringLiteral("MIDI %1 on %2 (%3)")
+                .arg(settings.mode == midi::SurfaceMode::Mackie ? QStringLiteral("Mackie Control surface")
+                                                                : QStringLiteral("learn"),
+                     QString::fromStdString(midi.PortName()), midi::ApiText(settings.api)));
+    }
+
     driver::Link& link;
     const HeadlessOptions& options;
     QTimer lookTimer;
     std::unique_ptr<engine::Engine> engine;
+    // After the engine: it goes first.
+    midi::MidiControl midi;
     QString refusedName;
 };
 

@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/midi/midicontrol.h"
 #include "console/controls/consolehost.h"
 #include "console/engine/engine.h"
 #include "console/mixer/history.h"
@@ -74,6 +75,7 @@ public:
     bool Setup(CVelk1394* device, CVelk1394List* list);
     // The engine under the desk (after Setup found the model).
     engine::Engine& Engine() const { return *engineOwned; }
+    midi::MidiControl& Midi() { return midiControl; }
 
     // A run that only looks: no store to flash and no settings written at
     // close (the --screenshot option).
@@ -234,6 +236,8 @@ private:
     mixer::History* history = nullptr;
     mixer::Subscription following;
     std::unique_ptr<RemotePageHost> remotePage;
+    // The MIDI surface or learn, over the engine: it goes first.
+    midi::MidiControl midiControl;
 
     std::function<int64_t()> gestureClock;
     bool wheelGesture = false;

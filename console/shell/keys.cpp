@@ -2,8 +2,9 @@
 // bus pair: Tab and Shift+Tab move the focus, F1 to F12 show a pair, 'A'
 // keeps the window on top, 'F' saves the current session again (into the
 // interface's flash when it came from there), Alt+F4 closes, Ctrl+M opens
-// the matrix window, Ctrl+Z undoes
-// the last step of the mix and Ctrl+Shift+Z or Ctrl+Y does it again.
+// the matrix window, Ctrl+Z undoes the last step of the mix and
+// Ctrl+Shift+Z or Ctrl+Y does it again; with MIDI learn on, Ctrl+L binds
+// the next control touched to the next MIDI control moved.
 // Offline, the desk keeps its pair, saves nothing and undoes nothing.
 //
 // The steps are the user's gestures: a press (a click, a drag until the
@@ -104,6 +105,10 @@ bool TConsoleForm::Redo() { return history && history->Redo(); }
 
 bool TConsoleForm::UndoKey(int key, Qt::KeyboardModifiers modifiers) {
     if (!modifiers.testFlag(Qt::ControlModifier)) return false;
+    if (key == Qt::Key_L) {  // MIDI learn, when on
+        if (midi::LearnSurface* learn = midiControl.Learn()) learn->BeginLearn();
+        return true;
+    }
     if (key == Qt::Key_Z && !modifiers.testFlag(Qt::ShiftModifier)) {
         Undo();
         return true;

@@ -6,6 +6,7 @@
 
 #include "console/headless/headless.h"
 #include "console/headless/shutdown.h"
+#include "console/midi/midicontrol.h"
 #include "console/remote/oscserver.h"
 #include "console/shell/startup.h"
 #include "device/link/link.h"
@@ -15,9 +16,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: mixquill [--osc [ADDRESS:]PORT] [--matrix]\n"
+    "Usage: mixquill [--osc [ADDRESS:]PORT] [--midi SURFACE] [--midi-api API] [--matrix]\n"
     "                [--screenshot FILE | --screenshot-settings FILE | --screenshot-matrix FILE | --quit]\n"
-    "  or:  mixquill --headless [--osc [ADDRESS:]PORT]\n"
+    "  or:  mixquill --headless [--osc [ADDRESS:]PORT] [--midi SURFACE] [--midi-api API]\n"
     "  or:  mixquill --help | --version\n";
 
 constexpr const char* kHelp =
@@ -41,6 +42,14 @@ constexpr const char* kHelp =
     "                     ADDRESS (default 127.0.0.1); OSC has no authentication,\n"
     "                     so listen beyond the loopback address only on a\n"
     "                     network you trust\n"
+    "  --midi SURFACE     for this run, a MIDI surface: mackie (a Mackie Control\n"
+    "                     surface: eight strips over the inputs of the pair\n"
+    "                     shown), learn (any controller, its controls bound by\n"
+    "                     MIDI learn) or off; through the virtual MIDI ports\n"
+    "                     \"Mixquill Surface\", or the hardware port whose name\n"
+    "                     contains Port of the [Midi] group of Mixquill.conf\n"
+    "  --midi-api API     for this run, the MIDI system: alsa (the ALSA\n"
+    "                     sequencer, the default) or jack\n"
     "  --headless         run the mixer with no display and no window: wait for\n"
     "                     an interface, keep its mix with the remote control as\n"
     "                     configured, log one line per event on standard error,\n"
@@ -53,6 +62,9 @@ constexpr const char* kHelp =
     "\n"
     "The OSC remote control is off unless --osc, or OscPort in the [Remote] group\n"
     "of Mixquill.conf (the settings dialog's Remote page writes it), turns it on.\n"
+    "MIDI is off unless --midi, or Surface in the [Midi] group (with Port, Api and\n"
+    "the learnt Bindings), turns it on; with no MIDI system it says so in one\n"
+    "line and the console runs without.\n"
     "\n"
     "SIGTERM, SIGINT and SIGHUP close the console the same way. The interfaces\n"
     "are found where coralsim serves them: $CORALBEAM_DEVICE_DIR, else\n"
@@ -73,11 +85,13 @@ int Quit(int argc, char** argv) {
     return 0;
 }
 
-int Headless(int argc, char** argv, const QString& osc) {
+int Headless(int argc, char** argv, const StartupOptions& startup) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("CoralBeam console"));
     HeadlessOptions options;
-    options.osc = osc;
+    options.osc = startup.osc;
+    options.midi = startup.midi;
+    options.midiApi = startup.midiApi;
     return RunHeadless(driver::DefaultLink(), options);
 }
 
@@ -113,6 +127,24 @@ int main(int argc, char** argv) {
             options.osc = QString::fromLocal8Bit(argv[++i]);
             continue;
         }
+        if (!std::strcmp(arg, "--midi") && i + 1 < argc) {
+            midi::SurfaceMode mode;
+            if (!midi::ParseMode(QString::fromLocal8Bit(argv[i + 1]), mode)) {
+                std::fprintf(stderr, "mixquill: --midi takes mackie, learn or off, not %s\n", argv[i + 1]);
+                return 2;
+            }
+            options.midi = QString::fromLocal8Bit(argv[++i]);
+            continue;
+        }
+        if (!std::strcmp(arg, "--midi-api") && i + 1 < argc) {
+            midi::Api api;
+            if (!midi::ParseApi(QString::fromLocal8Bit(argv[i + 1]), api)) {
+                std::fprintf(stderr, "mixquill: --midi-api takes alsa or jack, not %s\n", argv[i + 1]);
+                return 2;
+            }
+            options.midiApi = QString::fromLocal8Bit(argv[++i]);
+            continue;
+        }
         if (!std::strcmp(arg, "--screenshot") && i + 1 < argc) {
             options.screenshot = QString::fromLocal8Bit(argv[++i]);
             continue;
@@ -137,7 +169,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mixquill: --headless draws nothing: no --screenshot with it\n%s", kUsage);
             return 2;
         }
-        return Headless(argc, argv, options.osc);
+        return Headless(argc, argv, options);
     }
     if (!platform::HasDisplay()) {
         std::fputs("mixquill: no display (DISPLAY and WAYLAND_DISPLAY are not set): run it in a "

@@ -87,6 +87,15 @@ void StartRemote(TConsoleForm& form, const StartupOptions& options) {
         std::fprintf(stderr, "mixquill: no OSC remote control: %s\n", qPrintable(error));
 }
 
+// The MIDI surface as Mixquill.conf or --midi asks; no MIDI system is one
+// line on the error stream, and the console runs without it.
+void StartMidi(TConsoleForm& form, const StartupOptions& options) {
+    const midi::MidiSettings settings = midi::MidiSettingsForRun(options.midi, options.midiApi);
+    if (settings.mode == midi::SurfaceMode::Off) return;
+    QString error;
+    if (!form.Midi().Start(form.Engine(), settings, error)) std::fprintf(stderr, "mixquill: %s\n", qPrintable(error));
+}
+
 // Steps run inside the exception guard: the window made, set up and run.
 int RunWindow(CVelk1394& device, CVelk1394List& list, const StartupOptions& options) {
     QCoreApplication::setApplicationName(QStringLiteral("CoralBeam console"));
@@ -101,6 +110,7 @@ int RunWindow(CVelk1394& device, CVelk1394List& list, const StartupOptions& opti
     if (!options.matrixScreenshot.isEmpty()) return WriteMatrixScreenshot(form, options.matrixScreenshot);
     StartRemote(form, options);
     if (options.openMatrix) form.OpenMatrix();
+    StartMidi(form, options);
     ShutdownListener shutdown([&form] { form.close(); });
     QString error;
     if (!shutdown.Listen(error))

@@ -35,6 +35,10 @@ struct StartupOptions {
     // Set: the OSC remote control for this run, "[ADDRESS:]PORT", instead
     // of what Mixquill.conf says.
     QString osc;
+    // Set: the MIDI surface and its MIDI system for this run (--midi,
+    // --midi-api), instead of what Mixquill.conf says.
+    QString midi;
+    QString midiApi;
     bool TakesPicture() const {
         return !screenshot.isEmpty() || !settingsScreenshot.isEmpty() || !matrixScreenshot.isEmpty();
     }
