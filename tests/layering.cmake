@@ -8,7 +8,8 @@
 # what they need from console/model/ and console/mixer/. The model table and
 # the mixer model are plain C++, and so is the remote control's dispatcher.
 # The engine (console/engine) sits under every face and includes none of
-# them; it and the headless runner use no widget.
+# them; it and the headless runner use no widget. The browser remote
+# (console/web) is under the engine, with no widget either.
 
 set(failures "")
 
@@ -30,7 +31,7 @@ foreach(ext h cpp)
   check("device/*.${ext}" "Q[A-Za-z]*[\">]|qt" "device/ is plain C++")
   check("flashupdate/flashthread.${ext}" "flashupdate/mainform|flashupdate/cprogbar|Q[A-Za-z]*(Widget|Label|Button)"
         "the worker reaches its window only through the update sink")
-  foreach(room controls strips settings sessions mixer model artwork remote engine headless units)
+  foreach(room controls strips settings sessions mixer model artwork remote engine headless units web)
     check("console/${room}/*.${ext}" "console/shell/" "the window is above console/${room}")
   endforeach()
   check("tools/*.${ext}" "console/shell/" "the tools use console/model, not the window")
@@ -42,6 +43,9 @@ foreach(ext h cpp)
   # The engine is below every face: no widget, and no room of a face.
   check("console/engine/*.${ext}" "Q[A-Za-z]*(Widget|Dialog|Application|Painter|Image|Pixmap|Label|Button)[\">]|QtWidgets|QtGui|console/(controls|strips|settings|headless|artwork)|platform/"
         "the engine runs with no window: QtCore at most, no face above it")
+  # The browser remote is below the engine: no widget, no face, no engine.
+  check("console/web/*.${ext}" "Q[A-Za-z]*(Widget|Dialog|Application|Painter|Image|Pixmap|Label|Button)[\">]|QtWidgets|QtGui|console/(controls|strips|settings|headless|artwork|engine)|platform/"
+        "the browser remote runs with no window, under the engine")
   check("console/headless/*.${ext}" "Q[A-Za-z]*(Widget|Dialog|Painter|Image|Pixmap|Label|Button)[\">]|QApplication|QGuiApplication|QtWidgets|QtGui|console/(controls|strips|settings|artwork)|platform/"
         "mixquill --headless has no display")
 endforeach()

@@ -15,8 +15,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: mixquill [--osc [ADDRESS:]PORT] [--screenshot FILE | --screenshot-settings FILE | --quit]\n"
-    "  or:  mixquill --headless [--osc [ADDRESS:]PORT]\n"
+    "Usage: mixquill [--osc [ADDRESS:]PORT] [--web [ADDRESS:]PORT] [--screenshot FILE | --screenshot-settings FILE | --quit]\n"
+    "  or:  mixquill --headless [--osc [ADDRESS:]PORT] [--web [ADDRESS:]PORT]\n"
     "  or:  mixquill --help | --version\n";
 
 constexpr const char* kHelp =
@@ -37,6 +37,13 @@ constexpr const char* kHelp =
     "                     ADDRESS (default 127.0.0.1); OSC has no authentication,\n"
     "                     so listen beyond the loopback address only on a\n"
     "                     network you trust\n"
+    "  --web [ADDRESS:]PORT\n"
+    "                     for this run, serve the mixer to browsers on TCP PORT\n"
+    "                     of ADDRESS (default 127.0.0.1): a page and its\n"
+    "                     WebSocket, reached through links with a token each\n"
+    "                     (control, view, and a mix link per bus pair); there\n"
+    "                     is no TLS, so listen beyond the loopback address only\n"
+    "                     on a network you trust\n"
     "  --headless         run the mixer with no display and no window: wait for\n"
     "                     an interface, keep its mix with the remote control as\n"
     "                     configured, log one line per event on standard error,\n"
@@ -48,7 +55,8 @@ constexpr const char* kHelp =
     "  --version          the version\n"
     "\n"
     "The OSC remote control is off unless --osc, or OscPort in the [Remote] group\n"
-    "of Mixquill.conf (the settings dialog's Remote page writes it), turns it on.\n"
+    "of Mixquill.conf (the remote-control window writes it), turns it on; the\n"
+    "browser remote likewise by --web or WebPort, and --headless prints its links.\n"
     "\n"
     "SIGTERM, SIGINT and SIGHUP close the console the same way. The interfaces\n"
     "are found where coralsim serves them: $CORALBEAM_DEVICE_DIR, else\n"
@@ -69,11 +77,12 @@ int Quit(int argc, char** argv) {
     return 0;
 }
 
-int Headless(int argc, char** argv, const QString& osc) {
+int Headless(int argc, char** argv, const QString& osc, const QString& web) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("CoralBeam console"));
     HeadlessOptions options;
     options.osc = osc;
+    options.web = web;
     return RunHeadless(driver::DefaultLink(), options);
 }
 
@@ -96,6 +105,17 @@ int main(int argc, char** argv) {
         if (!std::strcmp(arg, "--quit")) return Quit(argc, argv);
         if (!std::strcmp(arg, "--headless")) {
             headless = true;
+            continue;
+        }
+        if (!std::strcmp(arg, "--web") && i + 1 < argc) {
+            std::string address;
+            uint16_t port = 0;
+            if (!remote::ParseListen(argv[i + 1], "127.0.0.1", address, port) || port == 0) {
+                std::fprintf(stderr, "mixquill: --web takes [ADDRESS:]PORT, a numeric address and a port 1-65535, not %s\n",
+                             argv[i + 1]);
+                return 2;
+            }
+            options.web = QString::fromLocal8Bit(argv[++i]);
             continue;
         }
         if (!std::strcmp(arg, "--osc") && i + 1 < argc) {
@@ -125,7 +145,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mixquill: --headless draws nothing: no --screenshot with it\n%s", kUsage);
             return 2;
         }
-        return Headless(argc, argv, options.osc);
+        return Headless(argc, argv, options.osc, options.web);
     }
     if (!platform::HasDisplay()) {
         std::fputs("mixquill: no display (DISPLAY and WAYLAND_DISPLAY are not set): run it in a "

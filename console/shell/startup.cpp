@@ -1,5 +1,7 @@
 #include "console/shell/startup.h"
 
+#include "console/web/weblinks.h"
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QTabWidget>
@@ -71,6 +73,15 @@ void StartRemote(TConsoleForm& form, const StartupOptions& options) {
         std::fprintf(stderr, "mixquill: no OSC remote control: %s\n", qPrintable(error));
 }
 
+// The browser remote as Mixquill.conf or --web asks, as the OSC one.
+void StartWeb(TConsoleForm& form, const StartupOptions& options) {
+    const web::WebSettings settings = web::WebSettingsForRun(options.web);
+    if (settings.port == 0) return;
+    QString error;
+    if (!form.Engine().StartWeb(settings.address, settings.port, error))
+        std::fprintf(stderr, "mixquill: no browser remote: %s\n", qPrintable(error));
+}
+
 // Steps run inside the exception guard: the window made, set up and run.
 int RunWindow(CVelk1394& device, CVelk1394List& list, const StartupOptions& options) {
     QCoreApplication::setApplicationName(QStringLiteral("CoralBeam console"));
@@ -83,6 +94,7 @@ int RunWindow(CVelk1394& device, CVelk1394List& list, const StartupOptions& opti
     if (!options.settingsScreenshot.isEmpty())
         return WriteSettingsScreenshot(form, options.settingsScreenshot);
     StartRemote(form, options);
+    StartWeb(form, options);
     ShutdownListener shutdown([&form] { form.close(); });
     QString error;
     if (!shutdown.Listen(error))

@@ -31,6 +31,8 @@ struct StartupOptions {
     // Set: the OSC remote control for this run, "[ADDRESS:]PORT", instead
     // of what Mixquill.conf says.
     QString osc;
+    // Set: the browser remote for this run, "[ADDRESS:]PORT".
+    QString web;
     bool TakesPicture() const { return !screenshot.isEmpty() || !settingsScreenshot.isEmpty(); }
     // Runs instead of the message loop once the window is up (tests).
     std::function<void(TConsoleForm&)> whileRunning;
