@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "console/settings/settingslayout.h"
@@ -18,8 +19,6 @@ namespace mixer {
 class MixerModel;
 }
 namespace settings {
-class IRemoteHost;
-class TRemotePage;
 }
 class CClockLamp;
 class CRadioGroup;
@@ -53,10 +52,10 @@ public:
     int DigitalPage() const { return layout.hasDigitalPage ? 4 : -1; }
     int AboutPage() const { return layout.hasDigitalPage ? 5 : 4; }
 
-    // Adds the Remote page, after the others, over the window's remote
-    // control; a dialog without it has no such page.
-    void AddRemotePage(settings::IRemoteHost& host);
-    settings::TRemotePage* RemotePage() const { return remotePage; }
+    // Shows the "Remote control..." button, which calls `open` (the desk
+    // opens its remote-control window); a dialog without it has no button.
+    void SetRemoteOpener(std::function<void()> open);
+    QPushButton* RemoteButton() const { return remoteButton; }
 
     // Handlers of the controls.
     void CloseButtonClick();
@@ -140,7 +139,8 @@ private:
     QLabel* driverVersionLabel = nullptr;
     QLabel* asioVersionLabel = nullptr;
     QPushButton* closeButton = nullptr;
-    settings::TRemotePage* remotePage = nullptr;
+    QPushButton* remoteButton = nullptr;
+    std::function<void()> openRemote;
 };
 
 class TCB8SettingsDialog : public TSettingsDialog {

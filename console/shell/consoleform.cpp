@@ -13,6 +13,7 @@
 #include "console/sessions/sessionfiles.h"
 #include "console/settings/settingsdialog.h"
 #include "console/shell/deskaccess.h"
+#include "console/settings/remotewindow.h"
 #include "console/shell/remotepagehost.h"
 #include "console/shell/settingsstore.h"
 #include "console/strips/bindings.h"
@@ -250,13 +251,23 @@ void TConsoleForm::SettingsButtonClick() {
     dialog->move(x() + column.left + column.width / 2 - dialog->width() / 2,
                  y() + kSettingsDialogDrop);
     dialog->setWindowTitle(title);
-    if (!remotePage) remotePage = std::make_unique<RemotePageHost>(engineOwned->RemoteObject());
-    dialog->AddRemotePage(*remotePage);
+    dialog->SetRemoteOpener([this] { ShowRemoteWindow(); });
     dialog->SetPage(settingsPage);
     dialog->ReadFromHardware();
     if (platform::ExecModal(*dialog) == QDialog::Accepted) settingsPage = dialog->Page();
     cb8Dialog = nullptr;
     cb12Dialog = nullptr;
+}
+
+void TConsoleForm::ShowRemoteWindow() {
+    if (!remoteWindow) {
+        if (!remotePage) remotePage = std::make_unique<RemotePageHost>(engineOwned->RemoteObject());
+        if (!webPage) webPage = std::make_unique<WebPageHost>(*engineOwned);
+        remoteWindow = std::make_unique<settings::TRemoteWindow>(this, *remotePage, *webPage);
+    }
+    remoteWindow->show();
+    remoteWindow->raise();
+    remoteWindow->activateWindow();
 }
 
 void TConsoleForm::LoadButtonClick() {

@@ -51,6 +51,10 @@ class TSettingsButton;
 class TSettingsDialog;
 class RemoteControl;
 class RemotePageHost;
+class WebPageHost;
+namespace settings {
+class TRemoteWindow;
+}
 
 class TConsoleForm : public QWidget, public IConsoleHost, public engine::IEngineClient {
 public:
@@ -83,6 +87,10 @@ public:
     int32_t SoloCount() const override { return mixer ? mixer->SoloCount() : 0; }
     void GiveFocus(QWidget& control) override;
     void SettingsButtonClick() override;
+    // The remote-control window (OSC, the browser links): made at the first
+    // call, shown and raised (the settings dialog's button, Ctrl+R).
+    void ShowRemoteWindow();
+    settings::TRemoteWindow* RemoteWindow() const { return remoteWindow.get(); }
     void LoadButtonClick() override;
     void SaveButtonClick() override;
 
@@ -225,6 +233,9 @@ private:
     mixer::History* history = nullptr;
     mixer::Subscription following;
     std::unique_ptr<RemotePageHost> remotePage;
+    std::unique_ptr<WebPageHost> webPage;
+    // After the hosts it shows: it goes first.
+    std::unique_ptr<settings::TRemoteWindow> remoteWindow;
 
     std::function<int64_t()> gestureClock;
     bool wheelGesture = false;
