@@ -10,6 +10,7 @@
 # The engine (console/engine) sits under every face and includes none of
 # them; it and the headless runner use no widget. The matrix window is a
 # face of the engine beside the desk: it takes nothing of the desk's rooms.
+# The browser remote (console/web) is under the engine, with no widget either.
 
 set(failures "")
 
@@ -31,7 +32,7 @@ foreach(ext h cpp)
   check("device/*.${ext}" "Q[A-Za-z]*[\">]|qt" "device/ is plain C++")
   check("flashupdate/flashthread.${ext}" "flashupdate/mainform|flashupdate/cprogbar|Q[A-Za-z]*(Widget|Label|Button)"
         "the worker reaches its window only through the update sink")
-  foreach(room controls strips settings sessions mixer model artwork remote engine headless units matrix midi)
+  foreach(room controls strips settings sessions mixer model artwork remote engine headless units matrix midi web)
     check("console/${room}/*.${ext}" "console/shell/" "the window is above console/${room}")
   endforeach()
   check("tools/*.${ext}" "console/shell/" "the tools use console/model, not the window")
@@ -54,6 +55,9 @@ foreach(ext h cpp)
   # works with the desk closed, so it takes nothing of the desk's rooms.
   check("console/matrix/*.${ext}" "console/(shell|strips|settings|headless|sessions)/|platform/"
         "the matrix is a face of the engine, not of the desk")
+  # The browser remote is below the engine: no widget, no face, no engine.
+  check("console/web/*.${ext}" "Q[A-Za-z]*(Widget|Dialog|Application|Painter|Image|Pixmap|Label|Button)[\">]|QtWidgets|QtGui|console/(controls|strips|settings|headless|artwork|engine)|platform/"
+        "the browser remote runs with no window, under the engine")
   check("console/headless/*.${ext}" "Q[A-Za-z]*(Widget|Dialog|Painter|Image|Pixmap|Label|Button)[\">]|QApplication|QGuiApplication|QtWidgets|QtGui|console/(controls|strips|settings|artwork)|platform/"
         "mixquill --headless has no display")
 endforeach()

@@ -6,6 +6,7 @@
 
 #include "console/engine/remotecontrol.h"
 #include "console/model/modeltable.h"
+#include "console/web/webserver.h"
 #include "device/velk1394.h"
 
 namespace engine {
@@ -25,7 +26,8 @@ Engine::Engine() {
 Engine::~Engine() {
     meterTimer.stop();
     reconnectTimer.stop();
-    // The remote goes first: it listens to the model.
+    // The remotes go first: they listen to the model.
+    webServer.reset();
     remote.reset();
 }
 
@@ -103,6 +105,7 @@ void Engine::MeterPing() {
     }
     failedPolls = 0;
     if (remote) remote->MetersPolled(lastMeters);
+    if (webServer) webServer->MetersPolled(lastMeters);
     TellClients([lastMeters](IEngineClient& c) { c.MetersPolled(lastMeters); });
     RefreshDisplayedValues();
     RefreshWatchedValues();
@@ -291,6 +294,25 @@ bool Engine::StartRemote(const QString& address, uint16_t port, QString& error) 
 
 void Engine::StopRemote() {
     if (remote) remote->Stop();
+}
+
+// ---------------------------------------------------------------- the browser remote
+
+web::WebServer& Engine::WebObject() {
+    if (!webServer) webServer = std::make_unique<web::WebServer>(*mixer);
+    return *webServer;
+}
+
+bool Engine::StartWeb(const QString& address, uint16_t port, QString& error) {
+    if (!mixer) {
+        error = QStringLiteral("no interface");
+        return false;
+    }
+    return WebObject().Start(address, port, error);
+}
+
+void Engine::StopWeb() {
+    if (webServer) webServer->Stop();
 }
 
 }  // namespace engine

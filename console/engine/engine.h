@@ -26,6 +26,9 @@
 class CVelk1394;
 class CVelk1394List;
 class RemoteControl;
+namespace web {
+class WebServer;
+}
 
 namespace engine {
 
@@ -146,6 +149,13 @@ public:
     // The remote control, made stopped when there is none yet.
     RemoteControl& RemoteObject();
 
+    // ---- the browser remote: off until started
+    bool StartWeb(const QString& address, uint16_t port, QString& error);
+    void StopWeb();
+    web::WebServer* Web() const { return webServer.get(); }
+    // The browser remote, made stopped when there is none yet.
+    web::WebServer& WebObject();
+
 private:
     // ---- mixer::IDeskWindow
     void ShowBadCrc() override;
@@ -172,6 +182,7 @@ private:
     session::Record sessionRecord{};
     // After the model: it goes first, with its subscription to the model.
     std::unique_ptr<RemoteControl> remote;
+    std::unique_ptr<web::WebServer> webServer;
 
     std::vector<IEngineClient*> clients;
     HandCheck inHand;

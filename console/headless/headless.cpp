@@ -10,6 +10,7 @@
 #include "console/engine/remotecontrol.h"
 #include "console/headless/shutdown.h"
 #include "console/midi/midicontrol.h"
+#include "console/web/webserver.h"
 #include "device/velk1394.h"
 
 namespace {
@@ -58,6 +59,7 @@ public:
             }
             if (engine->Remote()) engine->Remote()->Stop();
             midi.Stop();
+            engine->StopWeb();
         }
         QCoreApplication::quit();
     }
@@ -106,6 +108,7 @@ private:
         engine->Start();
         StartRemote();
         StartMidi();
+        StartWeb();
         if (options.onStarted) options.onStarted(*engine);
     }
 
@@ -133,6 +136,26 @@ private:
                 .arg(settings.mode == midi::SurfaceMode::Mackie ? QStringLiteral("Mackie Control surface")
                                                                 : QStringLiteral("learn"),
                      QString::fromStdString(midi.PortName()), midi::ApiText(settings.api)));
+    }
+
+    // The browser remote, and each of its links on a line of its own:
+    // "control http://...", "view http://...", "mix Analog Out 3-4 http://...".
+    void StartWeb() {
+        const web::WebSettings settings = web::WebSettingsForRun(options.web);
+        if (settings.port == 0) return;
+        QString error;
+        if (!engine->StartWeb(settings.address, settings.port, error)) {
+            Log(QStringLiteral("error: no browser remote: %1").arg(error));
+            return;
+        }
+        web::WebServer& server = *engine->Web();
+        Log(QStringLiteral("browser remote listening on %1:%2").arg(server.Address()).arg(server.Port()));
+        const auto& links = server.AllLinks().All();
+        for (size_t i = 0; i < links.size(); ++i) {
+            QString role = links[i].RoleWord();
+            if (links[i].role == web::Role::Mix) role += QLatin1Char(' ') + server.PairName(links[i].pair);
+            Log(QStringLiteral("link %1 %2").arg(role, server.Url(i)));
+        }
     }
 
     driver::Link& link;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/mixer/gangrule.h"
+#include "console/remote/addresses.h"
 #include "console/remote/oscargs.h"
 #include "console/units/gainunits.h"
 #include "console/units/metertables.h"
@@ -35,80 +36,6 @@ namespace {
 
 constexpr size_t kShownAddress = 64;  // characters of an address in a complaint
 constexpr int kMaxBundleDepth = 4;
-
-// ---------------------------------------------------------------- values
-
-double BottomDb() { return gain::ExactDbOfValue(gain::kMinValue); }
-
-float DbOfLinear(int32_t linear) {
-    if (linear <= 0) return kOffDb;
-    return float(gain::ExactDbOfLinear(linear));
-}
-
-// Gains above the desk's top (0 dB) are out of range; at or below the
-// fader's bottom the gain is off.
-bool LinearOfRemoteDb(float db, int32_t& linear) {
-    if (std::isnan(db) || db > 0.0f) return false;
-    linear = db <= BottomDb() ? 0 : gain::LinearOfDb(db);
-    return true;
-}
-
-// The fader value (kMinValue..kMaxValue, with fractions) that shows `linear`.
-double ValueOfLinear(int32_t linear) {
-    if (linear <= 0) return gain::kMinValue;
-    return std::min<double>(gain::ExactValueOfDb(gain::ExactDbOfLinear(linear)), gain::kMaxValue);
-}
-
-int32_t LinearOfValue(double value) {
-    if (value <= gain::kMinValue) return 0;
-    return gain::LinearOfDb(gain::ExactDbOfValue(value));
-}
-
-float TravelOfLinear(int32_t linear) {
-    return float((ValueOfLinear(linear) - gain::kMinValue) / (gain::kMaxValue - gain::kMinValue));
-}
-
-// 0 (left) .. 127 (centre) .. 255 (right) as -1 .. 0 .. +1.
-float PanOfValue(int32_t pan) {
-    return pan <= 127 ? float(pan - 127) / 127.0f : float(pan - 127) / 128.0f;
-}
-
-int32_t ValueOfPan(float pan) {
-    return int32_t(std::lround(127.0 + double(pan) * (pan < 0 ? 127.0 : 128.0)));
-}
-
-float MeterDb(int32_t word) {
-    if (word <= 0) return kOffDb;
-    return std::max(kOffDb, float(20.0 * std::log10(double(word) / meters::kFullScale)));
-}
-
-// ---------------------------------------------------------------- addresses
-
-// A strict 1-based number within 1..count: digits only, no leading zero.
-bool ParseNumber(std::string_view text, int count, int& zeroBased) {
-    if (text.empty() || text.size() > 3 || text[0] == '0') return false;
-    int n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + (c - '0');
-    }
-    if (n > count) return false;
-    zeroBased = n - 1;
-    return true;
-}
-
-std::vector<std::string_view> Split(std::string_view path) {
-    std::vector<std::string_view> parts;
-    if (path.empty() || path[0] != '/') return parts;
-    path.remove_prefix(1);
-    while (true) {
-        const size_t slash = path.find('/');
-        parts.push_back(path.substr(0, slash));
-        if (slash == std::string_view::npos) break;
-        path.remove_prefix(slash + 1);
-    }
-    return parts;
-}
 
 std::string Shown(std::string_view address) {
     std::string text;
@@ -137,134 +64,13 @@ struct Message {
     ~Message() { lo_message_free(m); }
 };
 
-}  // namespace
-
-// What an address names.
-struct OscDispatcher::Target {
-    enum class What : uint8_t { Gain, Fader, Pan, Switch, Name, Pair, Connected };
-    What what = What::Gain;
-    Cell cell{};
-    NameKind nameKind = NameKind::Input;
-    int index = 0;
-};
-
-namespace {
-
-using What = OscDispatcher::Target::What;
-
-bool ParseTarget(const mixer::MixerModel& model, std::string_view path,
-                 OscDispatcher::Target& target) {
-    const ModelInfo& info = model.Model();
-    const std::vector<std::string_view> p = Split(path);
-    const int inputs = mixer::ChannelCount(info, NameKind::Input);
-    const int pipes = mixer::ChannelCount(info, NameKind::Pipe);
-    const int busses = mixer::ChannelCount(info, NameKind::Bus);
-    int channel = 0;
-    int bus = 0;
-    if (p.size() == 2 && p[0] == "desk") {
-        if (p[1] == "pair") target.what = What::Pair;
-        else if (p[1] == "connected") target.what = What::Connected;
-        else return false;
-        return true;
-    }
-    if (p.size() == 5 && p[0] == "input" && p[2] == "bus") {
-        if (!ParseNumber(p[1], inputs, channel) || !ParseNumber(p[3], busses, bus)) return false;
-        const std::string_view leaf = p[4];
-        Param param;
-        if (leaf == "gain" || leaf == "fader") param = Param::MonitorGain;
-        else if (leaf == "pan") param = Param::MonitorPan;
-        else if (leaf == "mute") param = Param::MonitorMute;
-        else if (leaf == "solo") param = Param::MonitorSolo;
-        else return false;
-        target.what = leaf == "gain"    ? What::Gain
-                      : leaf == "fader" ? What::Fader
-                      : leaf == "pan"   ? What::Pan
-                                        : What::Switch;
-        target.cell = {param, uint16_t(channel), uint16_t(bus)};
-        return true;
-    }
-    if (p.size() != 3) return false;
-    NameKind kind;
-    int count = 0;
-    if (p[0] == "input") kind = NameKind::Input, count = inputs;
-    else if (p[0] == "pipe") kind = NameKind::Pipe, count = pipes;
-    else if (p[0] == "bus") kind = NameKind::Bus, count = busses;
-    else return false;
-    if (!ParseNumber(p[1], count, channel)) return false;
-    if (p[2] == "name") {
-        target.what = What::Name;
-        target.nameKind = kind;
-        target.index = channel;
-        return true;
-    }
-    if (kind == NameKind::Input) return false;
-    const bool pipe = kind == NameKind::Pipe;
-    if (p[2] == "gain") {
-        target.what = What::Gain;
-        target.cell = {pipe ? Param::PipeGain : Param::BusGain, uint16_t(channel), 0};
-        return true;
-    }
-    if (p[2] == "mute") {
-        target.what = What::Switch;
-        target.cell = {pipe ? Param::PipeMute : Param::BusMute, uint16_t(channel), 0};
-        return true;
-    }
-    return false;
-}
-
-std::string PathOf(const Cell& cell, What what) {
-    const std::string c = std::to_string(cell.channel + 1);
-    std::string leaf;
-    switch (cell.param) {
-        case Param::MonitorGain: leaf = what == What::Fader ? "fader" : "gain"; break;
-        case Param::MonitorPan: leaf = "pan"; break;
-        case Param::MonitorMute:
-        case Param::PipeMute:
-        case Param::BusMute: leaf = "mute"; break;
-        case Param::MonitorSolo: leaf = "solo"; break;
-        case Param::PipeGain:
-        case Param::BusGain: leaf = "gain"; break;
-    }
-    if (mixer::IsMonitor(cell.param))
-        return "/input/" + c + "/bus/" + std::to_string(cell.bus + 1) + "/" + leaf;
-    return (cell.param == Param::PipeGain || cell.param == Param::PipeMute ? "/pipe/" : "/bus/") +
-           c + "/" + leaf;
-}
-
-std::string NamePath(NameKind kind, int index) {
-    static const char* const kKinds[] = {"/input/", "/pipe/", "/bus/"};
-    return kKinds[int(kind)] + std::to_string(index + 1) + "/name";
-}
-
-std::string PathOf(const OscDispatcher::Target& t) {
-    switch (t.what) {
-        case What::Name: return NamePath(t.nameKind, t.index);
-        case What::Pair: return "/desk/pair";
-        case What::Connected: return "/desk/connected";
-        default: return PathOf(t.cell, t.what);
-    }
-}
-
-// The value the model holds, read from the interface when not yet known.
-int32_t Current(mixer::MixerModel& model, const Cell& cell) {
-    return model.Known(cell) ? model.Value(cell) : model.Read(cell);
-}
-
 // Adds the value of `t` to `m`, as the cell's value `value` when given.
-void AddValue(mixer::MixerModel& model, const OscDispatcher::Target& t, lo_message m,
+void AddValue(mixer::MixerModel& model, const Target& t, lo_message m,
               const int32_t* value = nullptr) {
-    const auto cellValue = [&] { return value ? *value : Current(model, t.cell); };
-    switch (t.what) {
-        case What::Gain: lo_message_add_float(m, DbOfLinear(cellValue())); return;
-        case What::Fader: lo_message_add_float(m, TravelOfLinear(cellValue())); return;
-        case What::Pan: lo_message_add_float(m, PanOfValue(cellValue())); return;
-        case What::Switch: lo_message_add_int32(m, cellValue() != 0 ? 1 : 0); return;
-        case What::Name:
-            lo_message_add_string(m, model.Name(t.nameKind, t.index).c_str());
-            return;
-        case What::Pair: lo_message_add_int32(m, model.DisplayedBus() / 2 + 1); return;
-        case What::Connected: lo_message_add_int32(m, model.Online() ? 1 : 0); return;
-    }
+    const Value v = ValueOf(model, t, value);
+    if (const auto* i = std::get_if<int32_t>(&v)) lo_message_add_int32(m, *i);
+    else if (const auto* f = std::get_if<float>(&v)) lo_message_add_float(m, *f);
+    else lo_message_add_string(m, std::get<std::string>(v).c_str());
 }
 
 }  // namespace
@@ -375,7 +181,7 @@ void OscDispatcher::Dispatch(const Peer& from, const std::string& path, const ch
         return Sync(from);
     }
     Target target;
-    if (!ParseTarget(model, path, target)) return Ignore(path, "unknown address");
+    if (!ParseTarget(model.Model(), path, target)) return Ignore(path, "unknown address");
     HandleTarget(from, path, target, types, argv);
 }
 
@@ -385,11 +191,9 @@ bool OscDispatcher::HandleTarget(const Peer& from, const std::string& path, cons
         SendValue(from, t);
         return true;
     }
-    const char wanted = t.what == What::Name ? 's'
-                        : t.what == What::Gain || t.what == What::Fader || t.what == What::Pan
-                            ? 'f'
-                            : 'i';
-    if (t.what == What::Connected) {
+    const ValueType type = TypeOf(t.what);
+    const char wanted = type == ValueType::String ? 's' : type == ValueType::Float ? 'f' : 'i';
+    if (t.what == Target::What::Connected) {
         Ignore(path, "is only asked for");
         return false;
     }
@@ -397,73 +201,15 @@ bool OscDispatcher::HandleTarget(const Peer& from, const std::string& path, cons
         Ignore(path, wanted == 'f' ? "wants one float" : wanted == 'i' ? "wants one int" : "wants one string");
         return false;
     }
-    const OscValue value = ReadOscArg(types[0], argv[0]);
+    const OscValue arg = ReadOscArg(types[0], argv[0]);
+    Value value;
+    if (wanted == 's') value = std::string(std::get<std::string_view>(arg));
+    else if (wanted == 'f') value = std::get<float>(arg);
+    else value = std::get<int32_t>(arg);
     mixer::MixerModel::OriginScope scope(model, mixer::Origin::Remote);
-    switch (t.what) {
-        case What::Name: {
-            const std::string name(std::get<std::string_view>(value));
-            if (name.size() > session::kNameChars) {
-                Ignore(path, "name too long");
-                return false;
-            }
-            model.SetName(t.nameKind, t.index, name.c_str());
-            return true;
-        }
-        case What::Pair: {
-            const int32_t pair = std::get<int32_t>(value);
-            if (pair < 1 || pair > mixer::ChannelCount(model.Model(), NameKind::Bus) / 2) {
-                Ignore(path, "no such pair");
-                return false;
-            }
-            model.SelectBus(uint16_t((pair - 1) * 2));
-            return true;
-        }
-        default: break;
-    }
-    if (!model.Online() || !model.Device()) {
-        Ignore(path, "the interface is offline");
+    if (const char* why = Apply(model, t, value)) {
+        Ignore(path, why);
         return false;
-    }
-    if (t.what == What::Switch) {
-        const int32_t on = std::get<int32_t>(value);
-        if (on != 0 && on != 1) {
-            Ignore(path, "wants 0 or 1");
-            return false;
-        }
-        model.Write(t.cell, on);
-        // The partner takes this state, as the desk's gang does.
-        if (const auto partner = mixer::GangPartner(model, t.cell)) model.Write(*partner, on);
-        return true;
-    }
-    const float f = std::get<float>(value);
-    if (t.what == What::Pan) {
-        if (!(f >= -1.0f && f <= 1.0f)) {
-            Ignore(path, "out of range");
-            return false;
-        }
-        model.Write(t.cell, ValueOfPan(f));
-        return true;
-    }
-    int32_t linear = 0;
-    if (t.what == What::Fader) {
-        if (!(f >= 0.0f && f <= 1.0f)) {
-            Ignore(path, "out of range");
-            return false;
-        }
-        linear = LinearOfValue(gain::kMinValue + double(f) * (gain::kMaxValue - gain::kMinValue));
-    } else if (!LinearOfRemoteDb(f, linear)) {
-        Ignore(path, "out of range");
-        return false;
-    }
-    // The partner moves by the same step in fader value, as the desk's gang
-    // moves it, its offset kept.
-    const auto partner = mixer::GangPartner(model, t.cell);
-    const double before = partner ? ValueOfLinear(Current(model, t.cell)) : 0;
-    const double to = ValueOfLinear(linear);
-    model.Write(t.cell, linear);
-    if (partner) {
-        const double moved = gain::PartnerValue(ValueOfLinear(Current(model, *partner)), before, to);
-        model.Write(*partner, LinearOfValue(moved));
     }
     return true;
 }
@@ -517,16 +263,6 @@ void OscDispatcher::Unreachable(const Peer& to) {
     std::erase_if(subscribers, [&](const Subscriber& s) { return s.peer == to; });
 }
 
-namespace {
-
-void Refill(Budget& budget, double burst, std::chrono::steady_clock::time_point now) {
-    const double seconds = std::chrono::duration<double>(now - budget.refilled).count();
-    if (seconds > 0) budget.tokens = std::min(burst, budget.tokens + seconds * kAnswerRate);
-    budget.refilled = now;
-}
-
-}  // namespace
-
 bool OscDispatcher::Spend(const Peer& to, double keep) {
     const auto now = Now();
     const double burst = double(SyncMessageCount());
@@ -537,13 +273,7 @@ bool OscDispatcher::Spend(const Peer& to, double keep) {
         budget = &found->second;
     else if (subscribed)
         budget = &budgets.emplace(to, Budget{burst, now, 0}).first->second;
-    Refill(*budget, burst, now);
-    if (budget->tokens < 1 + keep) {
-        ++budget->dropped;
-        return false;
-    }
-    budget->tokens -= 1;
-    return true;
+    return budget->Spend(burst, kAnswerRate, now, keep);
 }
 
 void OscDispatcher::Prune() {
@@ -557,7 +287,7 @@ void OscDispatcher::Prune() {
                         [&](const Subscriber& s) { return s.peer == entry.first; }))
             return false;
         Budget whole = entry.second;
-        Refill(whole, burst, now);
+        whole.Refill(burst, kAnswerRate, now);
         return whole.tokens >= burst;
     });
 }
@@ -586,82 +316,13 @@ void OscDispatcher::Sync(const Peer& to) {
     if (syncs.contains(to)) return Ignore("/sync", "answered at most once a second");
     if (syncs.size() >= kMaxSyncSenders) return Ignore("/sync", "too many senders this second");
     syncs.emplace(to, now);
-    const ModelInfo& info = model.Model();
-    const int inputs = mixer::ChannelCount(info, NameKind::Input);
-    const int pipes = mixer::ChannelCount(info, NameKind::Pipe);
-    const int busses = mixer::ChannelCount(info, NameKind::Bus);
-    Target t;
-    for (int i = 0; i < inputs; ++i)
-        for (int b = 0; b < busses; ++b)
-            for (auto [param, what] : {std::pair{Param::MonitorGain, What::Gain},
-                                       std::pair{Param::MonitorGain, What::Fader},
-                                       std::pair{Param::MonitorPan, What::Pan},
-                                       std::pair{Param::MonitorMute, What::Switch},
-                                       std::pair{Param::MonitorSolo, What::Switch}}) {
-                t.what = what;
-                t.cell = {param, uint16_t(i), uint16_t(b)};
-                SendValue(to, t);
-            }
-    for (int kind = 0; kind < 2; ++kind)
-        for (int c = 0; c < (kind == 0 ? pipes : busses); ++c) {
-            t.cell = {kind == 0 ? Param::PipeGain : Param::BusGain, uint16_t(c), 0};
-            t.what = What::Gain;
-            SendValue(to, t);
-            t.cell.param = kind == 0 ? Param::PipeMute : Param::BusMute;
-            t.what = What::Switch;
-            SendValue(to, t);
-        }
-    t.what = What::Name;
-    for (auto [kind, count] : {std::pair{NameKind::Input, inputs}, std::pair{NameKind::Pipe, pipes},
-                               std::pair{NameKind::Bus, busses}})
-        for (int c = 0; c < count; ++c) {
-            t.nameKind = kind;
-            t.index = c;
-            SendValue(to, t);
-        }
-    t.what = What::Pair;
-    SendValue(to, t);
-    t.what = What::Connected;
-    SendValue(to, t);
+    for (const Target& t : AllTargets(model.Model())) SendValue(to, t);
 }
 
 void OscDispatcher::Feedback(const Change& change) {
     Prune();
     if (subscribers.empty()) return;
-    std::vector<Target> targets;
-    Target t;
-    switch (change.kind) {
-        case Change::Kind::Cell:
-            t.cell = change.cell;
-            if (change.cell.param == Param::MonitorGain || change.cell.param == Param::PipeGain ||
-                change.cell.param == Param::BusGain) {
-                t.what = What::Gain;
-                targets.push_back(t);
-                if (change.cell.param == Param::MonitorGain) {
-                    t.what = What::Fader;
-                    targets.push_back(t);
-                }
-            } else {
-                t.what = change.cell.param == Param::MonitorPan ? What::Pan : What::Switch;
-                targets.push_back(t);
-            }
-            break;
-        case Change::Kind::Name:
-            t.what = What::Name;
-            t.nameKind = change.nameKind;
-            t.index = change.index;
-            targets.push_back(t);
-            break;
-        case Change::Kind::DisplayedBus:
-            t.what = What::Pair;
-            targets.push_back(t);
-            break;
-        case Change::Kind::Connection:
-            t.what = What::Connected;
-            targets.push_back(t);
-            break;
-        default: return;
-    }
+    const std::vector<Target> targets = TargetsOf(change);
     for (const Target& target : targets) {
         Message m;
         AddValue(model, target, m.m, change.kind == Change::Kind::Cell ? &change.value : nullptr);

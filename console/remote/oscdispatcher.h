@@ -4,13 +4,7 @@
 // receives nor sends by itself: the server hands it packets and gives it
 // the function that puts its answers on the wire. liblo is the codec.
 //
-// Addresses (numbers 1-based as printed on the desk; gains in dB, at or
-// below the fader's bottom the gain is off and reads kOffDb):
-//   /input/I/bus/B/gain f   /input/I/bus/B/fader f (0..1 of the travel)
-//   /input/I/bus/B/pan f (-1 left .. +1 right)    /input/I/bus/B/mute i
-//   /input/I/bus/B/solo i   /pipe/P/gain f  /pipe/P/mute i
-//   /bus/B/gain f  /bus/B/mute i    /input/I/name s  /pipe/P/name s
-//   /bus/B/name s  /desk/pair i     /desk/connected (asked only)
+// Addresses: those of console/remote/addresses.h, and
 //   /subscribe [i port]   /subscribe/meters [i port]   /unsubscribe [i port]
 //   /sync
 // A message without arguments asks for the value: the answer goes to the
@@ -34,7 +28,8 @@
 #include <vector>
 
 #include "console/mixer/mixermodel.h"
-#include "console/units/gainunits.h"
+#include "console/remote/addresses.h"
+#include "console/remote/budget.h"
 
 namespace remote {
 
@@ -53,8 +48,6 @@ struct Peer {
     bool Loopback() const;
 };
 
-// What a gain at or below the fader's bottom (off) reads.
-inline constexpr float kOffDb = float(gain::kFloorDb);
 inline constexpr auto kSubscriptionLife = std::chrono::seconds(10);
 inline constexpr size_t kMaxSubscribers = 8;
 inline constexpr size_t kMaxMetersPerSecond = 20;
@@ -78,13 +71,6 @@ struct Subscriber {
     std::chrono::steady_clock::time_point expires;
     bool meters = false;
     uint64_t dropped = 0;  // messages to it past its budget
-};
-
-// A token bucket: `burst` messages at once, refilled at kAnswerRate a second.
-struct Budget {
-    double tokens = 0;
-    std::chrono::steady_clock::time_point refilled{};
-    uint64_t dropped = 0;
 };
 
 class OscDispatcher {
@@ -137,8 +123,8 @@ public:
     // Ignored inputs so far, complained about or not.
     uint64_t Ignored() const { return ignored; }
 
-    // What an address names (defined with the dispatcher).
-    struct Target;
+    // What an address names.
+    using Target = remote::Target;
 
 private:
     void Dispatch(const Peer& from, const std::string& path, const char* types, void** argv);

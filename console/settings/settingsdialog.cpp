@@ -3,7 +3,6 @@
 // device operations are not examined: a failed read shows what the
 // operation gave back, a failed write leaves the control as the user set it.
 #include "console/mixer/mixermodel.h"
-#include "console/settings/remotepage.h"
 #include "console/settings/settingsdialog.h"
 
 #include <QButtonGroup>
@@ -173,9 +172,7 @@ void TSettingsDialog::RefreshClock(const uint8_t* meterReply) {
 }
 
 void TSettingsDialog::SetOffline(bool offline) {
-    // The remote page is the console's own, not the interface's: it stays.
-    for (int page = 0; page < pageControl->count(); ++page)
-        if (pageControl->widget(page) != remotePage) pageControl->widget(page)->setEnabled(!offline);
+    for (int page = 0; page < pageControl->count(); ++page) pageControl->widget(page)->setEnabled(!offline);
     if (offline)
         RefreshClock(nullptr);
     else

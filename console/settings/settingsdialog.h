@@ -19,8 +19,6 @@ namespace mixer {
 class MixerModel;
 }
 namespace settings {
-class IRemoteHost;
-class TRemotePage;
 }
 class CClockLamp;
 class CRadioGroup;
@@ -54,14 +52,14 @@ public:
     int DigitalPage() const { return layout.hasDigitalPage ? 4 : -1; }
     int AboutPage() const { return layout.hasDigitalPage ? 5 : 4; }
 
-    // Adds the Remote page, after the others, over the window's remote
-    // control; a dialog without it has no such page.
-    void AddRemotePage(settings::IRemoteHost& host);
-    settings::TRemotePage* RemotePage() const { return remotePage; }
     // Adds the Matrix button beside Close: it closes the dialog and then
     // calls `open`.
     void AddMatrixButton(std::function<void()> open);
     QPushButton* MatrixButton() const { return matrixButton; }
+    // Shows the "Remote control..." button, which calls `open` (the desk
+    // opens its remote-control window); a dialog without it has no button.
+    void SetRemoteOpener(std::function<void()> open);
+    QPushButton* RemoteButton() const { return remoteButton; }
 
     // Handlers of the controls.
     void CloseButtonClick();
@@ -146,7 +144,8 @@ private:
     QLabel* asioVersionLabel = nullptr;
     QPushButton* closeButton = nullptr;
     QPushButton* matrixButton = nullptr;
-    settings::TRemotePage* remotePage = nullptr;
+    QPushButton* remoteButton = nullptr;
+    std::function<void()> openRemote;
 };
 
 class TCB8SettingsDialog : public TSettingsDialog {

@@ -13,7 +13,6 @@
 #include "console/settings/clocklamp.h"
 #include "console/settings/radiogroup.h"
 #include "console/settings/settingsdialog.h"
-#include "console/settings/remotepage.h"
 #include "console/settings/slidebar.h"
 #include "platform/bitmaps.h"
 
@@ -155,10 +154,20 @@ void TSettingsDialog::AddMatrixButton(std::function<void()> open) {
     });
 }
 
-void TSettingsDialog::AddRemotePage(settings::IRemoteHost& host) {
-    if (remotePage) return;
-    remotePage = new settings::TRemotePage(nullptr, host);
-    pageControl->addTab(remotePage, QStringLiteral("Remote"));
+void TSettingsDialog::SetRemoteOpener(std::function<void()> open) {
+    openRemote = std::move(open);
+    if (remoteButton) return;
+    // The remote control is the console's, not the interface's: it has a
+    // window of its own, reached from here and by Ctrl+R on the desk.
+    remoteButton = new QPushButton(QStringLiteral("Remote control..."), this);
+    remoteButton->setObjectName(QStringLiteral("RemoteButton"));
+    remoteButton->setGeometry(kPageFrame + 6, kCloseTop, 120, kCloseHeight);
+    remoteButton->show();
+    connect(remoteButton, &QPushButton::clicked, this, [this] {
+        // The dialog closes first: the window is not held behind a modal one.
+        CloseButtonClick();
+        if (openRemote) openRemote();
+    });
 }
 
 TCB8SettingsDialog::TCB8SettingsDialog(QWidget* owner, mixer::MixerModel& mixer)

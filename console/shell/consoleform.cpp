@@ -14,6 +14,7 @@
 #include "console/sessions/sessionfiles.h"
 #include "console/settings/settingsdialog.h"
 #include "console/shell/deskaccess.h"
+#include "console/settings/remotewindow.h"
 #include "console/shell/remotepagehost.h"
 #include "console/shell/settingsstore.h"
 #include "console/strips/bindings.h"
@@ -253,8 +254,7 @@ void TConsoleForm::SettingsButtonClick() {
     dialog->move(x() + column.left + column.width / 2 - dialog->width() / 2,
                  y() + kSettingsDialogDrop);
     dialog->setWindowTitle(title);
-    if (!remotePage) remotePage = std::make_unique<RemotePageHost>(engineOwned->RemoteObject());
-    dialog->AddRemotePage(*remotePage);
+    dialog->SetRemoteOpener([this] { ShowRemoteWindow(); });
     // The matrix opens once the dialog has closed: it is no modal window.
     dialog->AddMatrixButton([this] { QTimer::singleShot(0, this, [this] { OpenMatrix(); }); });
     dialog->SetPage(settingsPage);
@@ -262,6 +262,17 @@ void TConsoleForm::SettingsButtonClick() {
     if (platform::ExecModal(*dialog) == QDialog::Accepted) settingsPage = dialog->Page();
     cb8Dialog = nullptr;
     cb12Dialog = nullptr;
+}
+
+void TConsoleForm::ShowRemoteWindow() {
+    if (!remoteWindow) {
+        if (!remotePage) remotePage = std::make_unique<RemotePageHost>(engineOwned->RemoteObject());
+        if (!webPage) webPage = std::make_unique<WebPageHost>(*engineOwned);
+        remoteWindow = std::make_unique<settings::TRemoteWindow>(this, *remotePage, *webPage);
+    }
+    remoteWindow->show();
+    remoteWindow->raise();
+    remoteWindow->activateWindow();
 }
 
 void TConsoleForm::LoadButtonClick() {

@@ -55,6 +55,9 @@ class RemoteControl;
 class RemotePageHost;
 namespace matrix {
 class MatrixWindow;
+class WebPageHost;
+namespace settings {
+class TRemoteWindow;
 }
 
 class TConsoleForm : public QWidget, public IConsoleHost, public engine::IEngineClient {
@@ -89,6 +92,10 @@ public:
     int32_t SoloCount() const override { return mixer ? mixer->SoloCount() : 0; }
     void GiveFocus(QWidget& control) override;
     void SettingsButtonClick() override;
+    // The remote-control window (OSC, the browser links): made at the first
+    // call, shown and raised (the settings dialog's button, Ctrl+R).
+    void ShowRemoteWindow();
+    settings::TRemoteWindow* RemoteWindow() const { return remoteWindow.get(); }
     void LoadButtonClick() override;
     void SaveButtonClick() override;
 
@@ -238,6 +245,9 @@ private:
     std::unique_ptr<RemotePageHost> remotePage;
     // The MIDI surface or learn, over the engine: it goes first.
     midi::MidiControl midiControl;
+    std::unique_ptr<WebPageHost> webPage;
+    // After the hosts it shows: it goes first.
+    std::unique_ptr<settings::TRemoteWindow> remoteWindow;
 
     std::function<int64_t()> gestureClock;
     bool wheelGesture = false;

@@ -2,9 +2,10 @@
 // bus pair: Tab and Shift+Tab move the focus, F1 to F12 show a pair, 'A'
 // keeps the window on top, 'F' saves the current session again (into the
 // interface's flash when it came from there), Alt+F4 closes, Ctrl+M opens
-// the matrix window, Ctrl+Z undoes the last step of the mix and
-// Ctrl+Shift+Z or Ctrl+Y does it again; with MIDI learn on, Ctrl+L binds
-// the next control touched to the next MIDI control moved.
+// the matrix window, Ctrl+R the remote-control window, Ctrl+Z undoes the
+// last step of the mix and Ctrl+Shift+Z or Ctrl+Y does it again; with MIDI
+// learn on, Ctrl+L binds the next control touched to the next MIDI control
+// moved.
 // Offline, the desk keeps its pair, saves nothing and undoes nothing.
 //
 // The steps are the user's gestures: a press (a click, a drag until the
@@ -36,6 +37,10 @@ bool TConsoleForm::FormKeyDown(int key) {
     }
     if (key == Qt::Key_F4 && platform::HeldModifiers().testFlag(Qt::AltModifier)) {
         close();
+        return true;
+    }
+    if (key == Qt::Key_R && platform::HeldModifiers().testFlag(Qt::ControlModifier)) {
+        ShowRemoteWindow();
         return true;
     }
     if (key == Qt::Key_A) {

@@ -16,9 +16,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: mixquill [--osc [ADDRESS:]PORT] [--midi SURFACE] [--midi-api API] [--matrix]\n"
+    "Usage: mixquill [--osc [ADDRESS:]PORT] [--web [ADDRESS:]PORT] [--midi SURFACE] [--midi-api API] [--matrix]\n"
     "                [--screenshot FILE | --screenshot-settings FILE | --screenshot-matrix FILE | --quit]\n"
-    "  or:  mixquill --headless [--osc [ADDRESS:]PORT] [--midi SURFACE] [--midi-api API]\n"
+    "  or:  mixquill --headless [--osc [ADDRESS:]PORT] [--web [ADDRESS:]PORT] [--midi SURFACE] [--midi-api API]\n"
     "  or:  mixquill --help | --version\n";
 
 constexpr const char* kHelp =
@@ -42,6 +42,13 @@ constexpr const char* kHelp =
     "                     ADDRESS (default 127.0.0.1); OSC has no authentication,\n"
     "                     so listen beyond the loopback address only on a\n"
     "                     network you trust\n"
+    "  --web [ADDRESS:]PORT\n"
+    "                     for this run, serve the mixer to browsers on TCP PORT\n"
+    "                     of ADDRESS (default 127.0.0.1): a page and its\n"
+    "                     WebSocket, reached through links with a token each\n"
+    "                     (control, view, and a mix link per bus pair); there\n"
+    "                     is no TLS, so listen beyond the loopback address only\n"
+    "                     on a network you trust\n"
     "  --midi SURFACE     for this run, a MIDI surface: mackie (a Mackie Control\n"
     "                     surface: eight strips over the inputs of the pair\n"
     "                     shown), learn (any controller, its controls bound by\n"
@@ -61,7 +68,8 @@ constexpr const char* kHelp =
     "  --version          the version\n"
     "\n"
     "The OSC remote control is off unless --osc, or OscPort in the [Remote] group\n"
-    "of Mixquill.conf (the settings dialog's Remote page writes it), turns it on.\n"
+    "of Mixquill.conf (the remote-control window writes it), turns it on; the\n"
+    "browser remote likewise by --web or WebPort, and --headless prints its links.\n"
     "MIDI is off unless --midi, or Surface in the [Midi] group (with Port, Api and\n"
     "the learnt Bindings), turns it on; with no MIDI system it says so in one\n"
     "line and the console runs without.\n"
@@ -92,6 +100,7 @@ int Headless(int argc, char** argv, const StartupOptions& startup) {
     options.osc = startup.osc;
     options.midi = startup.midi;
     options.midiApi = startup.midiApi;
+    options.web = startup.web;
     return RunHeadless(driver::DefaultLink(), options);
 }
 
@@ -114,6 +123,17 @@ int main(int argc, char** argv) {
         if (!std::strcmp(arg, "--quit")) return Quit(argc, argv);
         if (!std::strcmp(arg, "--headless")) {
             headless = true;
+            continue;
+        }
+        if (!std::strcmp(arg, "--web") && i + 1 < argc) {
+            std::string address;
+            uint16_t port = 0;
+            if (!remote::ParseListen(argv[i + 1], "127.0.0.1", address, port) || port == 0) {
+                std::fprintf(stderr, "mixquill: --web takes [ADDRESS:]PORT, a numeric address and a port 1-65535, not %s\n",
+                             argv[i + 1]);
+                return 2;
+            }
+            options.web = QString::fromLocal8Bit(argv[++i]);
             continue;
         }
         if (!std::strcmp(arg, "--osc") && i + 1 < argc) {

@@ -1,10 +1,14 @@
-// The settings dialog's Remote page over the engine's remote control: what
-// it shows now, and what Apply turns on, moves or off.
+// The remote-control window's pages over the engine's remotes: what they
+// show now, and what Apply turns on, moves or off; a link's new token.
 #pragma once
 
 #include "console/settings/remotepage.h"
+#include "console/settings/weblinkspage.h"
 
 class RemoteControl;
+namespace engine {
+class Engine;
+}
 
 class RemotePageHost : public settings::IRemoteHost {
 public:
@@ -14,4 +18,15 @@ public:
 
 private:
     RemoteControl& remote;
+};
+
+class WebPageHost : public settings::IWebHost {
+public:
+    explicit WebPageHost(engine::Engine& engine) : engine(engine) {}
+    settings::WebState WebNow() override;
+    bool ApplyWeb(bool on, const QString& address, uint16_t port, QString& error) override;
+    void RenewLink(size_t index) override;
+
+private:
+    engine::Engine& engine;
 };

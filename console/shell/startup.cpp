@@ -1,5 +1,7 @@
 #include "console/shell/startup.h"
 
+#include "console/web/weblinks.h"
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QTabWidget>
@@ -94,6 +96,13 @@ void StartMidi(TConsoleForm& form, const StartupOptions& options) {
     if (settings.mode == midi::SurfaceMode::Off) return;
     QString error;
     if (!form.Midi().Start(form.Engine(), settings, error)) std::fprintf(stderr, "mixquill: %s\n", qPrintable(error));
+// The browser remote as Mixquill.conf or --web asks, as the OSC one.
+void StartWeb(TConsoleForm& form, const StartupOptions& options) {
+    const web::WebSettings settings = web::WebSettingsForRun(options.web);
+    if (settings.port == 0) return;
+    QString error;
+    if (!form.Engine().StartWeb(settings.address, settings.port, error))
+        std::fprintf(stderr, "mixquill: no browser remote: %s\n", qPrintable(error));
 }
 
 // Steps run inside the exception guard: the window made, set up and run.
@@ -111,6 +120,7 @@ int RunWindow(CVelk1394& device, CVelk1394List& list, const StartupOptions& opti
     StartRemote(form, options);
     if (options.openMatrix) form.OpenMatrix();
     StartMidi(form, options);
+    StartWeb(form, options);
     ShutdownListener shutdown([&form] { form.close(); });
     QString error;
     if (!shutdown.Listen(error))

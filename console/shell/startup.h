@@ -35,6 +35,8 @@ struct StartupOptions {
     // Set: the OSC remote control for this run, "[ADDRESS:]PORT", instead
     // of what Mixquill.conf says.
     QString osc;
+    // Set: the browser remote for this run, "[ADDRESS:]PORT".
+    QString web;
     // Set: the MIDI surface and its MIDI system for this run (--midi,
     // --midi-api), instead of what Mixquill.conf says.
     QString midi;

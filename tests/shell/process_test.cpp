@@ -210,10 +210,11 @@ TEST_F(RunningConsole, AnOscPortInUseIsOneLineAndTheConsoleRuns) {
     ExpectClosedAsTheUserCloses();
 }
 
-TEST(MixquillProcess, ABadOscArgumentIsAUsageError) {
-    for (const char* bad : {"0", "65536", "localhost:9000", "9000x", "1.2.3:9000", ""}) {
-        const testproc::Result run = testproc::Run({MIXQUILL_PATH, "--osc", bad}, kNoDisplay);
-        EXPECT_EQ(run.exitCode, 2) << bad;
-        EXPECT_NE(run.err.find("--osc"), std::string::npos) << bad << run.err;
-    }
+TEST(MixquillProcess, ABadOscOrWebArgumentIsAUsageError) {
+    for (const std::string flag : {"--osc", "--web"})
+        for (const char* bad : {"0", "65536", "localhost:9000", "9000x", "1.2.3:9000", ""}) {
+            const testproc::Result run = testproc::Run({MIXQUILL_PATH, flag, bad}, kNoDisplay);
+            EXPECT_EQ(run.exitCode, 2) << flag << " " << bad;
+            EXPECT_NE(run.err.find(flag), std::string::npos) << bad << run.err;
+        }
 }

@@ -9,6 +9,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QCheckBox>
 #include <QTabWidget>
 #include <QTest>
 #include <cstdlib>
@@ -18,7 +23,11 @@
 #include "console/controls/bmpfader.h"
 #include "console/units/gainunits.h"
 #include "console/engine/remotecontrol.h"
+#include "console/settings/remotepage.h"
+#include "console/settings/remotewindow.h"
+#include "console/settings/weblinkspage.h"
 #include "console/shell/remotepagehost.h"
+#include "console/web/webserver.h"
 #include "console/strips/bindings.h"
 #include "platform/dialogs.h"
 #include "tests/shell/console_fixture.h"
@@ -200,15 +209,62 @@ TEST_P(RemoteWindowTest, TheRemotePageMovesItAndMixquillConfKeepsIt) {
     EXPECT_EQ(ReadRemoteSettings().port, 0);
 }
 
-TEST_P(RemoteWindowTest, TheSettingsDialogHasTheRemotePage) {
-    bool found = false;
+// Remote control has a window of its own, out of the settings dialog's
+// crowded tabs: the dialog's button closes the dialog and opens it, and so
+// does Ctrl+R on the desk. Its Browser page turns the browser remote on and
+// shows each link with its QR code; a new token changes a link's address.
+TEST_P(RemoteWindowTest, TheSettingsButtonAndCtrlROpenTheRemoteWindow) {
+    bool hadButton = false;
+    QStringList dialogPages;
     platform::ScopedDialogAnswer answer([&](QDialog& dialog) {
         auto* pages = dialog.findChild<QTabWidget*>();
-        found = pages && pages->tabText(pages->count() - 1) == QStringLiteral("Remote");
-        dialog.reject();
+        for (int i = 0; pages && i < pages->count(); ++i) dialogPages << pages->tabText(i);
+        auto* button = dialog.findChild<QPushButton*>(QStringLiteral("RemoteButton"));
+        hadButton = button != nullptr;
+        if (button) QTest::mouseClick(button, Qt::LeftButton);
+        else dialog.reject();
     });
     form->SettingsButtonClick();
-    EXPECT_TRUE(found);
+    ASSERT_TRUE(hadButton);
+    EXPECT_FALSE(dialogPages.contains(QStringLiteral("Remote"))) << "the page moved to the window";
+    ASSERT_NE(form->RemoteWindow(), nullptr);
+    settings::TRemoteWindow& window = *form->RemoteWindow();
+    EXPECT_TRUE(window.isVisible());
+    QStringList tabs;
+    for (int i = 0; i < window.Tabs()->count(); ++i) tabs << window.Tabs()->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("Browser"), QStringLiteral("OSC")}));
+    EXPECT_EQ(window.OscPage()->portBox->value(), port) << "the OSC page shows the running remote";
+
+    window.close();
+    ASSERT_FALSE(window.isVisible());
+    QTest::keyClick(form.get(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(window.isVisible()) << "Ctrl+R on the desk";
+
+    settings::TWebLinksPage& web = *window.WebPage();
+    window.Tabs()->setCurrentWidget(&web);
+    const uint16_t webPort = testsupport::FreeTcpPort();
+    web.onBox->setChecked(true);
+    web.portBox->setValue(webPort);
+    web.addressEdit->setText(QStringLiteral("127.0.0.1"));
+    QTest::mouseClick(web.applyButton, Qt::LeftButton);
+    ASSERT_NE(form->Engine().Web(), nullptr);
+    ASSERT_TRUE(form->Engine().Web()->Running()) << web.statusLabel->text().toStdString();
+    EXPECT_EQ(home.Settings().value(QStringLiteral("Remote/WebPort")).toInt(), webPort);
+    const int pairs = GetParam() == Model::CB8 ? 5 : 6;
+    ASSERT_EQ(web.rows.size(), size_t(2 + pairs));
+    EXPECT_EQ(web.rows[0].role->text(), QStringLiteral("Control"));
+    EXPECT_EQ(web.rows[3].role->text(), QStringLiteral("Mix: Analog Out 3-4"));
+    for (const auto& row : web.rows) {
+        EXPECT_TRUE(row.url->text().startsWith(QStringLiteral("http://127.0.0.1:%1/?t=").arg(webPort)));
+        ASSERT_FALSE(row.code->pixmap().isNull());
+        EXPECT_GT(row.code->pixmap().width(), 60);
+    }
+    const QString before = web.rows[3].url->text();
+    QTest::mouseClick(web.rows[3].renew, Qt::LeftButton);
+    EXPECT_NE(web.rows[3].url->text(), before);
+    EXPECT_EQ(web.rows[2].url->text().size(), before.size());
+    window.resize(760, 620);
+    window.grab().save(QStringLiteral("/tmp/coralbeam-remote-window-%1.png").arg(GetParam() == Model::CB8 ? "cb8" : "cb12"));
 }
 
 // A client that subscribed and went away: its port answers unreachable,
