@@ -14,6 +14,7 @@
 #include "console/sessions/sessionfiles.h"
 #include "console/settings/settingsdialog.h"
 #include "console/shell/deskaccess.h"
+#include "console/settings/midipagehost.h"
 #include "console/settings/remotewindow.h"
 #include "console/shell/remotepagehost.h"
 #include "console/shell/settingsstore.h"
@@ -269,6 +270,8 @@ void TConsoleForm::ShowRemoteWindow() {
         if (!remotePage) remotePage = std::make_unique<RemotePageHost>(engineOwned->RemoteObject());
         if (!webPage) webPage = std::make_unique<WebPageHost>(*engineOwned);
         remoteWindow = std::make_unique<settings::TRemoteWindow>(this, *remotePage, *webPage);
+        if (!midiPage) midiPage = std::make_unique<settings::MidiPageHost>(*engineOwned, midiControl);
+        remoteWindow->AddPage(new settings::TMidiPage(nullptr, *midiPage), QStringLiteral("MIDI"));
     }
     remoteWindow->show();
     remoteWindow->raise();

@@ -55,8 +55,10 @@ class RemoteControl;
 class RemotePageHost;
 namespace matrix {
 class MatrixWindow;
+}
 class WebPageHost;
 namespace settings {
+class MidiPageHost;
 class TRemoteWindow;
 }
 
@@ -246,6 +248,7 @@ private:
     // The MIDI surface or learn, over the engine: it goes first.
     midi::MidiControl midiControl;
     std::unique_ptr<WebPageHost> webPage;
+    std::unique_ptr<settings::MidiPageHost> midiPage;
     // After the hosts it shows: it goes first.
     std::unique_ptr<settings::TRemoteWindow> remoteWindow;
 

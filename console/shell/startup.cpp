@@ -96,6 +96,8 @@ void StartMidi(TConsoleForm& form, const StartupOptions& options) {
     if (settings.mode == midi::SurfaceMode::Off) return;
     QString error;
     if (!form.Midi().Start(form.Engine(), settings, error)) std::fprintf(stderr, "mixquill: %s\n", qPrintable(error));
+}
+
 // The browser remote as Mixquill.conf or --web asks, as the OSC one.
 void StartWeb(TConsoleForm& form, const StartupOptions& options) {
     const web::WebSettings settings = web::WebSettingsForRun(options.web);

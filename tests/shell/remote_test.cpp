@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include "console/units/gainunits.h"
 #include "console/engine/remotecontrol.h"
 #include "console/settings/remotepage.h"
+#include "console/settings/midipage.h"
 #include "console/settings/remotewindow.h"
 #include "console/settings/weblinkspage.h"
 #include "console/shell/remotepagehost.h"
@@ -232,7 +234,11 @@ TEST_P(RemoteWindowTest, TheSettingsButtonAndCtrlROpenTheRemoteWindow) {
     EXPECT_TRUE(window.isVisible());
     QStringList tabs;
     for (int i = 0; i < window.Tabs()->count(); ++i) tabs << window.Tabs()->tabText(i);
-    EXPECT_EQ(tabs, (QStringList{QStringLiteral("Browser"), QStringLiteral("OSC")}));
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("Browser"), QStringLiteral("OSC"), QStringLiteral("MIDI")}));
+    auto* midiPage = dynamic_cast<settings::TMidiPage*>(window.Tabs()->widget(2));
+    ASSERT_NE(midiPage, nullptr) << "the MIDI page, with its bindings, is the window's third";
+    midiPage->ShowState();
+    EXPECT_EQ(midiPage->bindingList->count(), 0);
     EXPECT_EQ(window.OscPage()->portBox->value(), port) << "the OSC page shows the running remote";
 
     window.close();
