@@ -19,9 +19,10 @@
 
 namespace testsupport {
 
-// A loopback UDP port that was free a moment ago.
-inline uint16_t FreeUdpPort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+// A loopback port of this socket type (SOCK_DGRAM, SOCK_STREAM) that was
+// free a moment ago.
+inline uint16_t FreeLoopbackPort(int type) {
+    const int fd = socket(AF_INET, type, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -32,18 +33,9 @@ inline uint16_t FreeUdpPort() {
     return ntohs(addr.sin_port);
 }
 
-// The same for a TCP port (the browser remote's).
-inline uint16_t FreeTcpPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
+// A UDP port (the OSC remote's), and a TCP port (the browser remote's).
+inline uint16_t FreeUdpPort() { return FreeLoopbackPort(SOCK_DGRAM); }
+inline uint16_t FreeTcpPort() { return FreeLoopbackPort(SOCK_STREAM); }
 
 class OscClient {
 public:
